@@ -1,0 +1,67 @@
+// The line file format: text in the locale's character set; on reading every
+// CR is removed and the text is cut at every LF; on writing the lines are
+// joined by CR LF with nothing after the last line. Bytes that do not decode
+// are kept as U+DC80 + byte and written back as the same byte.
+#pragma once
+
+#include "lines/clsStringArray.h"
+
+#include <string>
+#include <string_view>
+
+namespace linefile {
+
+enum class ErrorKind {
+    None,
+    NotFound,        // no such file, or a folder on the path is missing
+    IsDirectory,     // the path names a folder
+    NotRegularFile,  // a device, FIFO or socket
+    PermissionDenied,
+    ReadOnlyFileSystem,
+    NoSpace,         // the disk or quota is full
+    OutOfMemory,     // the file does not fit in memory
+    TooManyLines,    // more lines than a signed 32-bit count holds
+    Unencodable,     // a character the locale's character set cannot hold
+    Io,              // any other failure of the system call
+};
+
+struct FileError {
+    ErrorKind Kind = ErrorKind::None;
+    int Errno = 0;
+    explicit operator bool() const { return Kind != ErrorKind::None; }
+};
+
+// The character set files are read and written in. Name as nl_langinfo(CODESET)
+// gives it; UTF-8 (any spelling) takes the built-in fast path, anything else iconv.
+class Codec {
+public:
+    explicit Codec(std::string Charset = "UTF-8");
+    const std::string& Charset() const { return charset_; }
+    bool IsUtf8() const { return utf8_; }
+
+private:
+    std::string charset_;
+    bool utf8_;
+};
+
+// The locale's character set, as recorded at start-up (SetLocaleCodec) or UTF-8.
+const Codec& LocaleCodec();
+void SetLocaleCodec(const Codec& C);
+
+// Bytes -> text with every CR removed. Never fails: undecodable bytes become U+DC80 + byte.
+std::u16string DecodeText(std::string_view Bytes, const Codec& C);
+// Lines -> bytes joined by CR LF. Fails only with Unencodable.
+FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out);
+
+// Reads the whole file and replaces Out's contents with its lines. On failure
+// Out is left exactly as it was.
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out);
+// Writes the lines to Path through a temporary file in the same folder that is
+// flushed and renamed over the target (keeping its permissions, following a
+// symbolic link). On failure the old file is intact and no temporary is left.
+FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C);
+
+// The Japanese message for a failure, naming the file (UTF-8).
+std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing);
+
+} // namespace linefile

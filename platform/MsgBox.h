@@ -1,0 +1,21 @@
+// Message boxes of the editor: modal, OK only, no icon, caption "Rowsmith".
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+inline const QString AppTitle = QStringLiteral("Rowsmith");
+constexpr int AppMajor = 1;
+constexpr int AppMinor = 3;
+
+void MsgBox(QWidget* Owner, const QString& Text);
+
+// Test seam: while set, MsgBox hands its text to the hook instead of showing a box.
+using MsgBoxHook = std::function<void(const QString& Text)>;
+void SetMsgBoxHook(MsgBoxHook Hook);
+
+} // namespace platform

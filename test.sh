@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in build/ and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
+build_rowsmith build
+cd build
+ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,58 @@
+#include "view/clsLongScroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int32_t kBarLimit = 32767;
+
+int32_t barMaximum(const IScrollBar16* bar) { return bar ? bar->GetMaximum() : 0; }
+} // namespace
+
+// The quotient first, then the product, then the floor, all in double
+// precision. The result is held within the 16-bit range so that no argument,
+// however far outside 0..Max, can overflow.
+int16_t clsLongScroll::ToIntValue(int32_t LongValue) const {
+    if (max_ == 0)
+        return 0;
+    const double q = static_cast<double>(barMaximum(bar_)) / static_cast<double>(max_);
+    const double p = std::floor(q * static_cast<double>(LongValue));
+    return static_cast<int16_t>(std::clamp(p, -32768.0, 32767.0));
+}
+
+int32_t clsLongScroll::ToLongValue(int16_t IntValue) const {
+    const int32_t barMax = barMaximum(bar_);
+    if (barMax == 0)
+        return 0;
+    const double q = static_cast<double>(max_) / static_cast<double>(barMax);
+    const double v = std::floor(q * static_cast<double>(IntValue));
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+void clsLongScroll::Max(int32_t NewValue) {
+    if (bar_)
+        bar_->SetMaximum(static_cast<int16_t>(std::clamp(NewValue, 0, kBarLimit)));
+    max_ = NewValue;
+}
+
+// A request outside 0..Max (a selection past the end of the list, or a window
+// too low for two whole rows) is brought to the nearest end of the range, so
+// the bar is never handed a position it cannot hold and the view shows the
+// nearest real lines instead of empty rows.
+void clsLongScroll::Value(int32_t NewValue) {
+    const int32_t wanted = std::clamp(NewValue, 0, std::max(max_, 0));
+    if (bar_) {
+        const int16_t p = std::clamp<int16_t>(ToIntValue(wanted), 0, bar_->GetMaximum());
+        if (bar_->GetPosition() != p)
+            bar_->SetPosition(p);
+    }
+    value_ = wanted;
+}
+
+void clsLongScroll::Update() {
+    if (!bar_)
+        return;
+    const int16_t position = bar_->GetPosition();
+    if (position != ToIntValue(value_))
+        value_ = ToLongValue(position);
+}
