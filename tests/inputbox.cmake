@@ -1,0 +1,1 @@
+rs_add_widget_test(inputbox_test inputbox_test.cpp)
