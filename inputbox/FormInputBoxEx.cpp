@@ -31,6 +31,9 @@ FormInputBoxEx::FormInputBoxEx(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(kCaption);
+    setObjectName(QStringLiteral("FormInputBoxEx"));
+    // Lets desktop tools (and the end-to-end tests) tell the prompt from a message box.
+    setWindowRole(QStringLiteral("FormInputBoxEx"));
 
     // Created in tab order: the label takes no focus, so the text box has it when the dialog opens.
     lblMessage = new QLabel(this);

@@ -20,6 +20,7 @@ void MsgBox(QWidget* Owner, const QString& Text) {
     }
     QMessageBox box(QMessageBox::NoIcon, AppTitle, Text, QMessageBox::Ok, Owner);
     box.setObjectName(QStringLiteral("msgBox"));
+    box.setWindowRole(QStringLiteral("msgBox"));
     box.exec();
 }
 
