@@ -1,0 +1,87 @@
+// The line-file codec: bytes -> text -> lines -> bytes.
+//
+// The first input byte picks the character set, the rest is the file. For
+// character sets where every character has one byte form (UTF-8 with
+// undecodable bytes kept as escapes, ISO-8859-1, a set iconv does not know)
+// the round trip must give back the file exactly, except for the format's own
+// rules: every CR is gone and every LF has become CR LF. The multi-byte
+// Japanese sets are only held to writing without error whatever was read:
+// several byte forms read as one character there and are written in one form,
+// and when such a character follows an undecodable byte, or a CR removed from
+// between an undecodable byte and the next character joins them, the bytes
+// written can read as different characters.
+#pragma once
+
+#include "fuzz/FuzzCheck.h"
+
+#include "files/LineFile.h"
+#include "files/TextCodecs.h"
+#include "lines/clsStringArray.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace fuzzcheck {
+
+inline const linefile::Codec& CodecFor(uint8_t Selector, bool& Exact) {
+    static const linefile::Codec utf8("UTF-8");
+    static const linefile::Codec latin1("ISO-8859-1");
+    static const linefile::Codec unknown("X-NO-SUCH-CHARSET");
+    static const linefile::Codec eucjp("EUC-JP");
+    static const linefile::Codec sjis("SHIFT_JIS");
+    static const linefile::Codec cp932("CP932");
+    Exact = true;
+    switch (Selector % 8) {
+    case 4:
+        return latin1;
+    case 5:
+        return unknown;
+    case 6:
+        Exact = false;
+        return eucjp;
+    case 7:
+        Exact = false;
+        return Selector & 0x80 ? cp932 : sjis;
+    default:
+        return utf8;
+    }
+}
+
+inline void CheckCodec(const uint8_t* Data, size_t Size) {
+    if (Size == 0)
+        return;
+    bool exact = true;
+    const linefile::Codec& codec = CodecFor(Data[0], exact);
+    const std::string_view file(reinterpret_cast<const char*>(Data) + 1, Size - 1);
+
+    const std::u16string text = linefile::DecodeText(file, codec);
+    FUZZ_CHECK(text.find(u'\r') == std::u16string::npos, codec.Charset());
+    // The reader checks its line limit against the decoder's count of LFs.
+    const linefile::detail::DecodedText d = codec.IsUtf8() ? linefile::detail::DecodeUtf8(file)
+                                                           : linefile::detail::DecodeIconv(file, codec.Charset());
+    FUZZ_CHECK(d.Text == text, codec.Charset());
+    FUZZ_CHECK(d.LineFeeds == static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')), codec.Charset());
+
+    clsStringArray lines;
+    lines.InitSplit(std::u16string(text), u'\n');
+    const size_t lfs = static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
+    FUZZ_CHECK(static_cast<size_t>(lines.GetSize()) == (text.empty() ? 0 : lfs + 1), Show(text));
+
+    std::string written = "stale";
+    const linefile::FileError e = linefile::EncodeLines(lines, codec, written);
+    FUZZ_CHECK(!e, codec.Charset() + " " + Show(text));
+
+    if (!exact)
+        return;
+    std::string expected;
+    for (const char c : file) {
+        if (c == '\n')
+            expected += "\r\n";
+        else if (c != '\r')
+            expected += c;
+    }
+    FUZZ_CHECK(written == expected, codec.Charset() + " " + Show(text));
+}
+
+} // namespace fuzzcheck

@@ -1,0 +1,314 @@
+// clsStringArray under a random sequence of operations against a plain model:
+// a vector of texts plus the rules of the sentinel cell (index GetSize reads
+// as nothing and can never be written) and of forgiving indexes (anything out
+// of range reads empty and changes nothing). After every step the whole list
+// is compared with the model.
+#pragma once
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/SplitCheck.h"
+
+#include "lines/clsRandom.h"
+#include "lines/clsStringArray.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace fuzzcheck {
+
+namespace lines_detail {
+
+using Model = std::vector<std::u16string>;
+
+// Lists are kept small so that each step can compare everything.
+constexpr size_t MaxModelLines = 600;
+
+inline int32_t PickIndex(Input& In, const Model& M) {
+    const uint8_t b = In.Byte();
+    const auto size = static_cast<int32_t>(M.size());
+    if (b < 232)
+        return static_cast<int32_t>(b % (M.size() + 5)) - 2; // -2 .. size + 2
+    static constexpr int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000, -1, 1000, INT32_MAX - 1, INT32_MAX, 0};
+    const int32_t e = extremes[b & 7];
+    return e == 0 ? size : e;
+}
+
+inline std::u16string PickText(Input& In) {
+    const uint8_t b = In.Byte();
+    size_t length = b & 7;
+    if (length == 7)
+        length = (b >> 3) * 3;            // up to 93 units
+    if (b == 0xFF)
+        length = 40000 + In.Byte() * 64u; // longer than one text block
+    std::u16string t;
+    const uint8_t seed = In.Byte();
+    for (size_t i = 0; i < length; ++i)
+        t += SmallAlphabet(static_cast<uint8_t>(seed + i * (seed | 1) + (i >> 3)));
+    return t;
+}
+
+inline bool InRange(int32_t Index, const Model& M) { return Index >= 0 && static_cast<size_t>(Index) < M.size(); }
+
+inline void Compare(const clsStringArray& L, const Model& M, const char* Step) {
+    ExpectList(L, M, Step);
+    size_t live = 0;
+    for (const auto& s : M)
+        live += s.size();
+    FUZZ_CHECK(L.LiveUnits() == live, std::string(Step) + ": live units " + std::to_string(L.LiveUnits()) + " != " +
+                                          std::to_string(live));
+    FUZZ_CHECK(L.StoredUnits() >= L.LiveUnits(), Step);
+    // Text left dead by edits is reclaimed once it outweighs the live text
+    // (a small amount may wait; the floor here is generous).
+    const size_t dead = L.StoredUnits() - L.LiveUnits();
+    FUZZ_CHECK(dead < (size_t(1) << 20) || dead <= L.LiveUnits(),
+               std::string(Step) + ": dead units " + std::to_string(dead) + ", live " + std::to_string(L.LiveUnits()));
+}
+
+} // namespace lines_detail
+
+inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
+    using namespace lines_detail;
+    Input in(Data, Size);
+    clsStringArray list;
+    Model model;
+    clsStringArray other;
+    Model otherModel;
+    clsRandom random;
+    Compare(list, model, "new list");
+
+    while (!in.Empty()) {
+        const uint8_t op = in.Byte();
+        const char* step = "";
+        switch (op % 24) {
+        case 0: {
+            step = "InitSize";
+            const int32_t n = in.Byte() < 200 ? in.Byte() % 40 : -static_cast<int32_t>(in.Byte()) - 1;
+            list.InitSize(n);
+            if (n >= 0)
+                model.assign(static_cast<size_t>(n), std::u16string());
+            break;
+        }
+        case 1: {
+            step = "ChangeSize";
+            const uint8_t b = in.Byte();
+            int32_t n = static_cast<int32_t>(model.size()) + (b % 9) - 4;
+            if (b >= 240)
+                n = b == 255 ? INT32_MIN : -1;
+            if (n >= 0 && static_cast<size_t>(n) > MaxModelLines)
+                n = static_cast<int32_t>(MaxModelLines);
+            list.ChangeSize(n);
+            if (n >= 0)
+                model.resize(static_cast<size_t>(n));
+            break;
+        }
+        case 2:
+        case 3: {
+            step = "Push";
+            const std::u16string t = PickText(in);
+            if (model.size() < MaxModelLines) {
+                list.Push(t);
+                model.push_back(t);
+            }
+            break;
+        }
+        case 4: {
+            step = "Pop";
+            const std::u16string got = list.Pop();
+            std::u16string want;
+            if (!model.empty()) {
+                want = model.back();
+                model.pop_back();
+            }
+            FUZZ_CHECK(got == want, "Pop");
+            break;
+        }
+        case 5: {
+            step = "Shift";
+            const std::u16string got = list.Shift();
+            std::u16string want;
+            if (!model.empty()) {
+                want = model.front();
+                model.erase(model.begin());
+            }
+            FUZZ_CHECK(got == want, "Shift");
+            break;
+        }
+        case 6: {
+            step = "Unshift";
+            const std::u16string t = PickText(in);
+            if (model.size() < MaxModelLines) {
+                list.Unshift(t);
+                model.insert(model.begin(), t);
+            }
+            break;
+        }
+        case 7:
+        case 8: {
+            step = "Insert";
+            const int32_t i = PickIndex(in, model);
+            const std::u16string t = PickText(in);
+            if (model.size() < MaxModelLines) {
+                list.Insert(i, t);
+                if (i >= 0 && static_cast<size_t>(i) <= model.size())
+                    model.insert(model.begin() + i, t);
+            }
+            break;
+        }
+        case 9:
+        case 10: {
+            step = "Delete";
+            const int32_t i = PickIndex(in, model);
+            const std::optional<std::u16string> got = list.Delete(i);
+            if (InRange(i, model)) {
+                FUZZ_CHECK(got && *got == model[static_cast<size_t>(i)], "Delete");
+                model.erase(model.begin() + i);
+            } else {
+                FUZZ_CHECK(!got, "Delete out of range");
+            }
+            break;
+        }
+        case 11: {
+            step = "Swap";
+            const int32_t i = PickIndex(in, model);
+            const int32_t j = PickIndex(in, model);
+            list.Swap(i, j);
+            if (InRange(i, model) && InRange(j, model))
+                std::swap(model[static_cast<size_t>(i)], model[static_cast<size_t>(j)]);
+            break;
+        }
+        case 12:
+        case 13: {
+            step = "SetElement / Element write";
+            const int32_t i = PickIndex(in, model);
+            const std::u16string t = PickText(in);
+            if (op & 0x80)
+                list.Element(i, t);
+            else
+                list.SetElement(i, t);
+            if (InRange(i, model))
+                model[static_cast<size_t>(i)] = t;
+            break;
+        }
+        case 14: {
+            step = "reads";
+            const int32_t i = PickIndex(in, model);
+            const std::u16string want = InRange(i, model) ? model[static_cast<size_t>(i)] : std::u16string();
+            FUZZ_CHECK(list.IsExist(i) == InRange(i, model), "IsExist");
+            FUZZ_CHECK(list.Element(i) == want, "Element");
+            FUZZ_CHECK(list.View(i) == want, "View");
+            FUZZ_CHECK(list.GetElement(i).has_value() == InRange(i, model), "GetElement");
+            FUZZ_CHECK(list.GetElement(i).value_or(u"-") == (InRange(i, model) ? want : u"-"), "GetElement");
+            break;
+        }
+        case 15: {
+            // A new text taken from the list itself.
+            step = "write a line's own text";
+            const int32_t from = PickIndex(in, model);
+            const int32_t to = PickIndex(in, model);
+            const std::u16string t = InRange(from, model) ? model[static_cast<size_t>(from)] : std::u16string();
+            switch (in.Byte() % 3) {
+            case 0:
+                list.SetElement(to, list.View(from));
+                if (InRange(to, model))
+                    model[static_cast<size_t>(to)] = t;
+                break;
+            case 1:
+                if (model.size() < MaxModelLines) {
+                    list.Insert(to, list.View(from));
+                    if (to >= 0 && static_cast<size_t>(to) <= model.size())
+                        model.insert(model.begin() + to, t);
+                }
+                break;
+            default:
+                if (model.size() < MaxModelLines) {
+                    list.Push(list.View(from));
+                    model.push_back(t);
+                }
+                break;
+            }
+            break;
+        }
+        case 16:
+            step = "Sort(0)";
+            list.Sort(0);
+            std::sort(model.begin(), model.end());
+            break;
+        case 17:
+            step = "ReverseSort(0)";
+            list.ReverseSort(0);
+            std::sort(model.begin(), model.end(), std::greater<>());
+            break;
+        case 18: {
+            step = "Shuffle";
+            list.Shuffle(random);
+            Model got;
+            for (int32_t i = 0; i < list.GetSize(); ++i)
+                got.emplace_back(list.View(i));
+            Model a = got, b = model;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            FUZZ_CHECK(a == b, "Shuffle is not a permutation");
+            model = got;
+            break;
+        }
+        case 19: {
+            step = "InitSplit";
+            const std::u16string t = PickText(in) + u"\n" + PickText(in);
+            const std::u16string d(1, SmallAlphabet(in.Byte()));
+            Model pieces = ReferenceSplit(t, d);
+            if (pieces.size() <= MaxModelLines) {
+                if (op & 0x80)
+                    list.InitSplit(std::u16string(t), d[0]);
+                else
+                    list.InitSplit(t, d);
+                model = std::move(pieces);
+            }
+            break;
+        }
+        case 20:
+            step = "copy";
+            other = list;
+            otherModel = model;
+            Compare(other, otherModel, "copy");
+            break;
+        case 21:
+            step = "swap with the copy by moves";
+            {
+                clsStringArray held(std::move(list));
+                list = std::move(other);
+                other = std::move(held);
+                std::swap(model, otherModel);
+                Compare(other, otherModel, "moved-to copy");
+            }
+            break;
+        case 22:
+            step = "self assignment";
+            {
+                clsStringArray& same = list;
+                list = same;
+            }
+            break;
+        default: {
+            // Many small edits in place: the text storage must not grow without bound.
+            step = "rewrite every line";
+            const std::u16string t = PickText(in);
+            for (int32_t i = 0; i < list.GetSize(); ++i)
+                list.SetElement(i, t + std::u16string(list.View(i).substr(0, 2)));
+            for (auto& s : model)
+                s = t + s.substr(0, 2);
+            break;
+        }
+        }
+        Compare(list, model, step);
+    }
+    // The moved-from and copied lists stay usable.
+    other.Push(u"tail");
+    otherModel.push_back(u"tail");
+    Compare(other, otherModel, "copy at the end");
+}
+
+} // namespace fuzzcheck

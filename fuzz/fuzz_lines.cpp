@@ -1,0 +1,5 @@
+#include "fuzz/LinesCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    return fuzzcheck::RunTarget(fuzzcheck::CheckLineOperations, Data, Size);
+}

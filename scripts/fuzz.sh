@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
+# for a bounded time (default 60 s), one after the other, starting from the
+# seed corpus in fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/,
+# crashes to build-fuzz/artifacts/. Exits non-zero when any target failed.
+#   scripts/fuzz.sh [seconds] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(codec split lines sort scroll)
+dir=${RS_FUZZ_DIR:-build-fuzz}
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}"
+fi
+cmake --build "$dir" -j"$(nproc)"
+
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+for t in "${targets[@]}"; do
+    mkdir -p "$dir/corpus/$t" "$dir/artifacts"
+    echo "== fuzz_$t for ${seconds}s"
+    if ! nice -n 10 "$dir/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
+            -print_final_stats=1 -artifact_prefix="$root/$dir/artifacts/$t-" \
+            "$dir/corpus/$t" "fuzz/corpus/$t" > "$dir/fuzz_$t.log" 2>&1; then
+        failed+=("$t")
+        tail -n 60 "$dir/fuzz_$t.log"
+    fi
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|DONE' "$dir/fuzz_$t.log" | tr '\n' ' '
+    echo
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Fuzz targets failed: ${failed[*]} (inputs in $dir/artifacts/)"
+    exit 1
+fi

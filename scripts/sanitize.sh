@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds every unit and widget test with AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer in build-asan/ (Debug) and runs them, end-to-end tests excepted.
+# Any report fails the run: the sanitizers halt on the first error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dir=${RS_ASAN_DIR:-build-asan}
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROWSMITH_SANITIZE=ON -DROWSMITH_WERROR=ON \
+        "${launcher[@]}"
+fi
+cmake --build "$dir" -j"$(nproc)"
+
+# Only documented third-party noise is suppressed (see the reasons in lsan.supp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$dir"
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE e2e
