@@ -28,13 +28,16 @@ namespace testing {
 namespace {
 std::array<int, 8> armed{};
 size_t transferLimit = 0;
+size_t lineLimit = 0;
 } // namespace
 
 void FailAt(Step S, int Errno) { armed[static_cast<size_t>(S)] = Errno; }
 void LimitTransfers(size_t MaxBytes) { transferLimit = MaxBytes; }
+void LimitLines(size_t MaxLines) { lineLimit = MaxLines; }
 void Reset() {
     armed.fill(0);
     transferLimit = 0;
+    lineLimit = 0;
 }
 } // namespace testing
 
@@ -236,7 +239,8 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         // k LFs cut a non-empty text into k + 1 lines; the list counts them in an
         // int32_t and keeps one more cell.
         constexpr size_t MaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-        if (!text.Text.empty() && text.LineFeeds + 1 > MaxLines)
+        const size_t limit = testing::lineLimit ? testing::lineLimit : MaxLines;
+        if (!text.Text.empty() && text.LineFeeds + 1 > limit)
             return {ErrorKind::TooManyLines, 0};
         clsStringArray lines;
         lines.InitSplit(std::move(text.Text), u'\n');

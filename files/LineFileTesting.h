@@ -21,6 +21,8 @@ enum class Step {
 void FailAt(Step S, int Errno = EIO);
 // Every write and read moves at most MaxBytes (0: no limit), to exercise short transfers.
 void LimitTransfers(size_t MaxBytes);
+// Files of more than MaxLines lines are refused as TooManyLines (0: the real limit).
+void LimitLines(size_t MaxLines);
 // Disarms every fault and limit.
 void Reset();
 
