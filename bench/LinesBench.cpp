@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -35,14 +34,22 @@ const std::u16string& source(Shape shape, int32_t count)
     lines.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         lines.push_back(shape == AllEqual ? u"2024-03-15 10:21:07.123 [INFO] the same line again" : randomLine(rng));
-    if (shape == Sorted)
-        std::sort(lines.begin(), lines.end());
-    if (shape == Reversed)
-        std::sort(lines.begin(), lines.end(), std::greater<>());
     for (int32_t i = 0; i < count; ++i) {
         text += lines[static_cast<size_t>(i)];
         if (i + 1 < count)
             text += u'\n';
+    }
+    if (shape == Sorted || shape == Reversed) {
+        // Ordered by the list itself (its order is checked by the tests).
+        clsStringArray ordered;
+        ordered.InitSplit(std::move(text), u'\n');
+        shape == Sorted ? ordered.Sort(0) : ordered.ReverseSort(0);
+        text.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            text += ordered.View(i);
+            if (i + 1 < count)
+                text += u'\n';
+        }
     }
     return text;
 }

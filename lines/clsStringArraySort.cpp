@@ -38,6 +38,29 @@ struct BinarySorter {
 
     size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
 
+    // Items come in key order, so their cells and texts are all over memory:
+    // fetch the cell of a later item, and the text of a nearer one whose cell
+    // should have arrived by now.
+    void prefetch(const Item* a, size_t i, size_t n, size_t Depth) const
+    {
+        if (i + 16 < n)
+            __builtin_prefetch(&cells[a[i + 16].pos]);
+        if (i + 8 < n) {
+            const Cell& c = cells[a[i + 8].pos];
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(c.text) + 2 * Depth));
+        }
+    }
+
+    // Keys from units Depth..Depth+3 of every item's text.
+    void rekey(Item* a, size_t n, size_t Depth) const
+    {
+        for (size_t i = 0; i < n; ++i) {
+            prefetch(a, i, n, Depth);
+            const Cell& c = cells[a[i].pos];
+            a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
+        }
+    }
+
     // All items share their first Depth units and are at least that long.
     bool less(const Item& x, const Item& y, size_t Depth) const
     {
@@ -78,6 +101,7 @@ struct BinarySorter {
                 const Cell& first = cells[a[0].pos];
                 size_t common = first.length - Depth;
                 for (size_t i = 1; i < n && common != 0; ++i) {
+                    prefetch(a, i, n, Depth);
                     const Cell& c = cells[a[i].pos];
                     common = textkey::CommonPrefix(first.text + Depth, c.text + Depth, std::min(common, c.length - Depth));
                 }
@@ -87,10 +111,7 @@ struct BinarySorter {
                     Item* cont = std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
                     n = static_cast<size_t>((a + n) - cont);
                     a = cont;
-                    for (size_t i = 0; i < n; ++i) {
-                        const Cell& c = cells[a[i].pos];
-                        a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
-                    }
+                    rekey(a, n, Depth);
                     continue;
                 }
             } else {
@@ -111,10 +132,7 @@ struct BinarySorter {
                         std::sort(a + s, cont, [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
                     const size_t count = static_cast<size_t>((a + e) - cont);
                     if (count >= 2) {
-                        for (Item* it = cont; it != a + e; ++it) {
-                            const Cell& c = cells[it->pos];
-                            it->key = textkey::KeyOf(c.text + next, c.length - next);
-                        }
+                        rekey(cont, count, next);
                         if (count > largestCount) {
                             if (largest)
                                 sort(largest, largestCount, next);
