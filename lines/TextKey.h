@@ -30,6 +30,22 @@ inline uint64_t KeyOf(const char16_t* Text, size_t Length)
     return key;
 }
 
+// How many units a and b have in common at their start, at most Limit.
+inline size_t CommonPrefix(const char16_t* a, const char16_t* b, size_t Limit)
+{
+    size_t i = 0;
+    for (; i + 4 <= Limit; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    while (i < Limit && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 // -1, 0 or 1 as a ranks before, equal to or after b.
 inline int Compare(const char16_t* a, size_t LengthA, const char16_t* b, size_t LengthB)
 {

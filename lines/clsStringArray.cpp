@@ -14,7 +14,7 @@ using Cell = clsStringArray::Cell;
 constexpr size_t kMinCells = 16;
 // Dead text below this many units is not worth a compaction pass.
 constexpr size_t kMinDeadUnits = size_t(1) << 16;
-constexpr size_t kMinBlockUnits = size_t(1) << 15;
+constexpr size_t kMinBlockUnits = size_t(1) << 12;
 constexpr size_t kMaxBlockUnits = size_t(1) << 24;
 
 constexpr Cell kEmptyCell { 0, nullptr, 0 };

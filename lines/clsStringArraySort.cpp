@@ -38,6 +38,29 @@ struct BinarySorter {
 
     size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
 
+    // Items come in key order, so their cells and texts are all over memory:
+    // fetch the cell of a later item, and the text of a nearer one whose cell
+    // should have arrived by now.
+    void prefetch(const Item* a, size_t i, size_t n, size_t Depth) const
+    {
+        if (i + 16 < n)
+            __builtin_prefetch(&cells[a[i + 16].pos]);
+        if (i + 8 < n) {
+            const Cell& c = cells[a[i + 8].pos];
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(c.text) + 2 * Depth));
+        }
+    }
+
+    // Keys from units Depth..Depth+3 of every item's text.
+    void rekey(Item* a, size_t n, size_t Depth) const
+    {
+        for (size_t i = 0; i < n; ++i) {
+            prefetch(a, i, n, Depth);
+            const Cell& c = cells[a[i].pos];
+            a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
+        }
+    }
+
     // All items share their first Depth units and are at least that long.
     bool less(const Item& x, const Item& y, size_t Depth) const
     {
@@ -72,8 +95,28 @@ struct BinarySorter {
             bool allEqual = true;
             for (size_t i = 1; i < n && allEqual; ++i)
                 allEqual = a[i].key == a[0].key;
-            if (!allEqual)
+            if (allEqual) {
+                // One key for all (many equal lines, or a shared prefix such
+                // as a time stamp): skip over the whole common prefix at once.
+                const Cell& first = cells[a[0].pos];
+                size_t common = first.length - Depth;
+                for (size_t i = 1; i < n && common != 0; ++i) {
+                    prefetch(a, i, n, Depth);
+                    const Cell& c = cells[a[i].pos];
+                    common = textkey::CommonPrefix(first.text + Depth, c.text + Depth, std::min(common, c.length - Depth));
+                }
+                if (common != 0) {
+                    Depth += common;
+                    // Lines that end here are all the same text and come first.
+                    Item* cont = std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
+                    n = static_cast<size_t>((a + n) - cont);
+                    a = cont;
+                    rekey(a, n, Depth);
+                    continue;
+                }
+            } else {
                 std::sort(a, a + n, [](const Item& x, const Item& y) { return x.key < y.key; });
+            }
 
             Item* largest = nullptr;
             size_t largestCount = 0;
@@ -89,10 +132,7 @@ struct BinarySorter {
                         std::sort(a + s, cont, [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
                     const size_t count = static_cast<size_t>((a + e) - cont);
                     if (count >= 2) {
-                        for (Item* it = cont; it != a + e; ++it) {
-                            const Cell& c = cells[it->pos];
-                            it->key = textkey::KeyOf(c.text + next, c.length - next);
-                        }
+                        rekey(cont, count, next);
                         if (count > largestCount) {
                             if (largest)
                                 sort(largest, largestCount, next);
@@ -261,22 +301,22 @@ void clsStringArray::sortText(bool Descending)
 void clsStringArray::Shuffle() { Shuffle(EditorRandom()); }
 
 // One draw per line, in index order: line i changes place with line
-// floor(r * n) of the whole list. The partners are drawn a few turns ahead so
-// their cells can be fetched while earlier exchanges run; the draws and the
-// exchanges keep their order.
+// floor(r * n) of the whole list. The partners are drawn a few turns ahead
+// so that their cells are on their way from memory when their turn comes;
+// the draws and the exchanges keep their order.
 void clsStringArray::Shuffle(clsRandom& Generator)
 {
     const int32_t last = GetSize() - 1;
     const int32_t n = GetSize();
     if (n <= 0)
         return;
-    constexpr int32_t kAhead = 16;
-    int32_t partner[kAhead];
     const auto draw = [&]() {
         const auto j = static_cast<int32_t>(std::floor(Generator.Next() * n));
         return j < n ? j : n - 1; // r * n may round up to n for large n
     };
     Cell* c = cells();
+    constexpr int32_t kAhead = 32;
+    int32_t partner[kAhead];
     for (int32_t k = 0; k < kAhead && k <= last; ++k) {
         partner[k] = draw();
         __builtin_prefetch(c + partner[k], 1);
@@ -288,6 +328,6 @@ void clsStringArray::Shuffle(clsRandom& Generator)
             partner[i % kAhead] = ahead;
             __builtin_prefetch(c + ahead, 1);
         }
-        Swap(i, j);
+        std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
     }
 }
