@@ -431,6 +431,11 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     return {};
 }
 
+bool IsExistingFile(const std::string& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // ---------------------------------------------------------------------------
 // Messages
 

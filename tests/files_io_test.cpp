@@ -259,6 +259,20 @@ TEST_F(LineFileIo, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(slurp(path("doc.txt")), "old");
 }
 
+TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
+    spit(path("doc.txt"), "");
+    ::mkdir(path("folder").c_str(), 0700);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("doc.txt", dir_ / "link");
+    fs::create_symlink("nowhere", dir_ / "dangling");
+    EXPECT_TRUE(IsExistingFile(path("doc.txt")));
+    EXPECT_TRUE(IsExistingFile(path("link")));
+    for (const char* name : {"folder", "fifo", "dangling", "missing", "*.txt"})
+        EXPECT_FALSE(IsExistingFile(path(name))) << name;
+    EXPECT_FALSE(IsExistingFile(""));
+    EXPECT_FALSE(IsExistingFile("/dev/null"));
+}
+
 TEST(DescribeError, NamesTheFileAndTheReason) {
     EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", false),
               "ファイル「/tmp/x.txt」を開けませんでした。\nファイルが見つかりません。");
