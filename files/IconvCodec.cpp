@@ -39,6 +39,9 @@ inline bool isEscape(char16_t U) { return U >= 0xDC00 && U <= 0xDCFF; }
 // Removes the CRs in place.
 void dropCarriageReturns(std::u16string& Text) {
     Text.erase(std::remove(Text.begin(), Text.end(), u'\r'), Text.end());
+    // Double-byte text fills half the buffer; give the rest back.
+    if (Text.capacity() - Text.size() > (size_t(1) << 20) && Text.size() < Text.capacity() / 4 * 3)
+        Text.shrink_to_fit();
 }
 
 } // namespace
