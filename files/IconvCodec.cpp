@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -35,48 +36,40 @@ private:
 inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
 inline bool isEscape(char16_t U) { return U >= 0xDC00 && U <= 0xDCFF; }
 
-// Removes the CRs in place and counts the LFs.
-void dropCarriageReturns(DecodedText& R) {
-    char16_t* d = R.Text.data();
-    const size_t n = R.Text.size();
-    size_t j = 0, lf = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t u = d[i];
-        if (u == u'\r')
-            continue;
-        lf += u == u'\n';
-        d[j++] = u;
-    }
-    R.Text.resize(j);
-    R.LineFeeds = lf;
+// Removes the CRs in place.
+void dropCarriageReturns(std::u16string& Text) {
+    Text.erase(std::remove(Text.begin(), Text.end(), u'\r'), Text.end());
+    // Double-byte text fills half the buffer; give the rest back.
+    if (Text.capacity() - Text.size() > (size_t(1) << 20) && Text.size() < Text.capacity() / 4 * 3)
+        Text.shrink_to_fit();
 }
 
 } // namespace
 
-DecodedText DecodeIconv(std::string_view Bytes, const std::string& Charset) {
-    DecodedText r;
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
+    std::u16string r;
     Converter conv(Utf16, Charset.c_str());
     if (!conv.ok()) {
         // A character set nobody knows: ASCII as it is, every other byte escaped.
-        SizeForFill(r.Text, Bytes.size());
+        SizeForFill(r, Bytes.size());
         for (size_t i = 0; i < Bytes.size(); ++i) {
             const auto b = static_cast<uint8_t>(Bytes[i]);
-            r.Text[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
+            r[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
         }
         dropCarriageReturns(r);
         return r;
     }
-    SizeForFill(r.Text, Bytes.size() + 16);
+    SizeForFill(r, Bytes.size() + 16);
     char* in = const_cast<char*>(Bytes.data());
     size_t inLeft = Bytes.size();
     size_t used = 0; // code units written
-    auto grow = [&] { r.Text.resize(r.Text.size() * 2 + 16); };
+    auto grow = [&] { r.resize(r.size() * 2 + 16); };
     while (inLeft > 0) {
-        char* out = reinterpret_cast<char*>(r.Text.data() + used);
-        size_t outLeft = (r.Text.size() - used) * 2;
+        char* out = reinterpret_cast<char*>(r.data() + used);
+        size_t outLeft = (r.size() - used) * 2;
         const size_t res = conv.run(&in, &inLeft, &out, &outLeft);
         const int err = errno;
-        used = size_t(reinterpret_cast<char16_t*>(out) - r.Text.data());
+        used = size_t(reinterpret_cast<char16_t*>(out) - r.data());
         if (res != size_t(-1))
             continue;
         if (err == E2BIG) {
@@ -84,24 +77,24 @@ DecodedText DecodeIconv(std::string_view Bytes, const std::string& Charset) {
             continue;
         }
         // EILSEQ or EINVAL: keep the byte and step over it.
-        if (used == r.Text.size())
+        if (used == r.size())
             grow();
-        r.Text[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
+        r[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
         ++in;
         --inLeft;
     }
     // Whatever a shift state still holds.
     for (;;) {
-        char* out = reinterpret_cast<char*>(r.Text.data() + used);
-        size_t outLeft = (r.Text.size() - used) * 2;
+        char* out = reinterpret_cast<char*>(r.data() + used);
+        size_t outLeft = (r.size() - used) * 2;
         const size_t res = conv.run(nullptr, nullptr, &out, &outLeft);
         const int err = errno;
-        used = size_t(reinterpret_cast<char16_t*>(out) - r.Text.data());
+        used = size_t(reinterpret_cast<char16_t*>(out) - r.data());
         if (res != size_t(-1) || err != E2BIG)
             break;
         grow();
     }
-    r.Text.resize(used);
+    r.resize(used);
     dropCarriageReturns(r);
     return r;
 }

@@ -194,7 +194,7 @@ const Codec& LocaleCodec() { return localeCodec(); }
 void SetLocaleCodec(const Codec& C) { localeCodec() = C; }
 
 std::u16string DecodeText(std::string_view Bytes, const Codec& C) {
-    return C.IsUtf8() ? detail::DecodeUtf8(Bytes).Text : detail::DecodeIconv(Bytes, C.Charset()).Text;
+    return C.IsUtf8() ? detail::DecodeUtf8(Bytes) : detail::DecodeIconv(Bytes, C.Charset());
 }
 
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out) {
@@ -208,6 +208,18 @@ FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& 
 
 // ---------------------------------------------------------------------------
 // Reading
+
+namespace {
+// k LFs cut a non-empty text into k + 1 lines; the list counts them in an
+// int32_t and keeps one cell more. Only a text that long can hold that many.
+bool tooManyLines(const std::u16string& Text) {
+    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    const size_t MaxLines = testing::lineLimit ? testing::lineLimit : RealMaxLines;
+    if (Text.size() < MaxLines)
+        return false;
+    return size_t(std::count(Text.begin(), Text.end(), u'\n')) + 1 > MaxLines;
+}
+} // namespace
 
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
@@ -233,17 +245,12 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
             return e;
         ::close(f.release());
 
-        detail::DecodedText text = C.IsUtf8() ? detail::DecodeUtf8(bytes.view())
-                                              : detail::DecodeIconv(bytes.view(), C.Charset());
+        std::u16string text = C.IsUtf8() ? detail::DecodeUtf8(bytes.view()) : detail::DecodeIconv(bytes.view(), C.Charset());
         bytes.release();
-        // k LFs cut a non-empty text into k + 1 lines; the list counts them in an
-        // int32_t and keeps one more cell.
-        constexpr size_t MaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-        const size_t limit = testing::lineLimit ? testing::lineLimit : MaxLines;
-        if (!text.Text.empty() && text.LineFeeds + 1 > limit)
+        if (tooManyLines(text))
             return {ErrorKind::TooManyLines, 0};
         clsStringArray lines;
-        lines.InitSplit(std::move(text.Text), u'\n');
+        lines.InitSplit(std::move(text), u'\n');
         Out = std::move(lines);
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
@@ -428,6 +435,11 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     return {};
 }
 
+bool IsExistingFile(const std::string& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // ---------------------------------------------------------------------------
 // Messages
 
@@ -435,7 +447,7 @@ namespace {
 
 // The path as valid UTF-8: bytes that do not decode show as U+FFFD.
 std::string printablePath(const std::string& Path) {
-    const std::u16string text = detail::DecodeUtf8(Path).Text;
+    const std::u16string text = detail::DecodeUtf8(Path);
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];

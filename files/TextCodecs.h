@@ -1,6 +1,5 @@
-// The conversions behind the line file format, shared by LineFile.cpp and the
-// tests. Decoders remove every CR and count the LFs on the way; undecodable
-// bytes become U+DC00 + byte. Encoders join the lines with CR LF.
+// The conversions behind the line file format. Decoders remove every CR;
+// undecodable bytes become U+DC00 + byte. Encoders join the lines with CR LF.
 #pragma once
 
 #include "files/LineFile.h"
@@ -11,15 +10,9 @@
 
 namespace linefile::detail {
 
-// The text of a file: its code units and the number of LFs in them.
-struct DecodedText {
-    std::u16string Text;
-    size_t LineFeeds = 0;
-};
-
-DecodedText DecodeUtf8(std::string_view Bytes);
+std::u16string DecodeUtf8(std::string_view Bytes);
 // Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
-DecodedText DecodeIconv(std::string_view Bytes, const std::string& Charset);
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);

@@ -69,16 +69,15 @@ inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
 
 } // namespace
 
-DecodedText DecodeUtf8(std::string_view Bytes) {
-    DecodedText r;
+std::u16string DecodeUtf8(std::string_view Bytes) {
+    std::u16string r;
     const size_t n = Bytes.size();
     // Every byte gives at most one code unit (four bytes give two).
-    SizeForFill(r.Text, n);
+    SizeForFill(r, n);
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
-    char16_t* d = r.Text.data();
-    size_t i = 0, j = 0, lf = 0;
+    char16_t* d = r.data();
+    size_t i = 0, j = 0;
     const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lfs = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
     while (i < n) {
         // ASCII without CR: widen 16 bytes at once. The stores may run past the
@@ -88,8 +87,6 @@ DecodedText DecodeUtf8(std::string_view Bytes) {
             const unsigned special =
                 unsigned(_mm_movemask_epi8(v)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
             const unsigned take = special ? unsigned(std::countr_zero(special)) : 16u;
-            const unsigned lfMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-            lf += size_t(std::popcount(lfMask & ((1u << take) - 1)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpackhi_epi8(v, zero));
             i += take;
@@ -101,21 +98,18 @@ DecodedText DecodeUtf8(std::string_view Bytes) {
         while (i < n) {
             const uint8_t b = s[i];
             if (b < 0x80) {
-                if (b != '\r') {
+                if (b != '\r')
                     d[j++] = b;
-                    lf += b == '\n';
-                }
                 ++i;
                 break;
             }
             decodeOne(s, n, i, d, j);
         }
     }
-    r.Text.resize(j);
-    r.LineFeeds = lf;
+    r.resize(j);
     // Mostly non-ASCII text leaves much of the buffer unused; give it back.
-    if (r.Text.capacity() - j > (size_t(1) << 20) && j < r.Text.capacity() / 4 * 3)
-        r.Text.shrink_to_fit();
+    if (r.capacity() - j > (size_t(1) << 20) && j < r.capacity() / 4 * 3)
+        r.shrink_to_fit();
     return r;
 }
 
@@ -125,25 +119,42 @@ inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
 inline bool isLow(char16_t U) { return U >= 0xDC00 && U <= 0xDFFF; }
 inline bool isEscape(char16_t U) { return U >= 0xDC80 && U <= 0xDCFF; }
 
+// The sum of the signed 16-bit lanes.
+inline int64_t laneSum(__m128i V) {
+    const __m128i pairs = _mm_madd_epi16(V, _mm_set1_epi16(1));
+    const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i all = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(all);
+}
+
 // Bytes for one line, or SIZE_MAX when a unit cannot be written.
 size_t utf8Size(std::u16string_view Text) {
     const char16_t* p = Text.data();
     const size_t n = Text.size();
-    size_t i = 0, bytes = 0;
+    size_t i = 0;
+    int64_t bytes = 0;
     const __m128i m80 = _mm_set1_epi16(short(0xFF80));
     const __m128i m800 = _mm_set1_epi16(short(0xF800));
     const __m128i surr = _mm_set1_epi16(short(0xD800));
     const __m128i zero = _mm_setzero_si128();
+    // Each unit outside the surrogates takes 3 bytes, less one below U+0800 and
+    // one more below U+0080; the lanes of `less` count those down (-1 each).
+    __m128i less = zero;
+    int rounds = 0;
     while (i < n) {
         if (i + 8 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const __m128i top = _mm_and_si128(v, m800);
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surr)) == 0) {
-                const int under80 = std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, m80), zero))));
-                const int under800 = std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(top, zero))));
-                // Each unit counts 3 bytes, less one below U+0800 and one more below U+0080.
-                bytes += 24 - size_t(under800 / 2) - size_t(under80 / 2);
+                less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(v, m80), zero));
+                less = _mm_add_epi16(less, _mm_cmpeq_epi16(top, zero));
+                bytes += 24;
                 i += 8;
+                if (++rounds == 8192) { // before a lane can overflow
+                    bytes += laneSum(less);
+                    less = zero;
+                    rounds = 0;
+                }
                 continue;
             }
         }
@@ -163,7 +174,7 @@ size_t utf8Size(std::u16string_view Text) {
             bytes += 3;
         ++i;
     }
-    return bytes;
+    return size_t(bytes + laneSum(less));
 }
 
 char* utf8Put(std::u16string_view Text, char* Out) {

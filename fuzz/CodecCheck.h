@@ -57,11 +57,10 @@ inline void CheckCodec(const uint8_t* Data, size_t Size) {
 
     const std::u16string text = linefile::DecodeText(file, codec);
     FUZZ_CHECK(text.find(u'\r') == std::u16string::npos, codec.Charset());
-    // The reader checks its line limit against the decoder's count of LFs.
-    const linefile::detail::DecodedText d = codec.IsUtf8() ? linefile::detail::DecodeUtf8(file)
-                                                           : linefile::detail::DecodeIconv(file, codec.Charset());
-    FUZZ_CHECK(d.Text == text, codec.Charset());
-    FUZZ_CHECK(d.LineFeeds == static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')), codec.Charset());
+    // The reader decodes through the same functions.
+    const std::u16string direct = codec.IsUtf8() ? linefile::detail::DecodeUtf8(file)
+                                                 : linefile::detail::DecodeIconv(file, codec.Charset());
+    FUZZ_CHECK(direct == text, codec.Charset());
 
     clsStringArray lines;
     lines.InitSplit(std::u16string(text), u'\n');

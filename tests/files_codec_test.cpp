@@ -222,3 +222,42 @@ TEST(Codec, RecognisesUtf8Spellings) {
     EXPECT_EQ(LocaleCodec().Charset(), "EUC-JP");
     SetLocaleCodec(Codec());
 }
+
+TEST(Utf8Codec, AnyWritableTextSurvivesEncodeAndDecode) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> kind(0, 5), len(0, 300), ascii(0x20, 0x7E), bmp(0x80, 0xFFFF),
+        astral(0x10000, 0x10FFFF), escape(0xDC80, 0xDCFF);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> lines(size_t(len(rng) % 5 + 1));
+        for (auto& line : lines) {
+            for (int n = len(rng); n > 0; --n) {
+                switch (kind(rng)) {
+                case 0:
+                case 1: line += char16_t(ascii(rng)); break;
+                case 2: {
+                    const int u = bmp(rng);
+                    line += char16_t(u >= 0xD800 && u <= 0xDFFF ? 0x3042 : u);
+                    break;
+                }
+                case 3: {
+                    const char32_t cp = char32_t(astral(rng));
+                    line += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                    line += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                    break;
+                }
+                case 4:
+                    // Two escapes in a row may spell a character (C3 A9); decoding never makes such pairs.
+                    if (line.empty() || line.back() < 0xDC80 || line.back() > 0xDCFF)
+                        line += char16_t(escape(rng));
+                    break;
+                default: line += u"あいうえおかきくけこ"; break;
+                }
+            }
+        }
+        const std::string bytes = encoded(fromVector(lines), Codec());
+        ASSERT_EQ(toVector(linesOf(bytes, Codec())), lines) << round;
+    }
+    // A long line goes through the 8-unit size count many thousand times.
+    const std::u16string longLine(100000, u'é');
+    EXPECT_EQ(encoded(fromVector({longLine, u"日"}), Codec()).size(), 200005u);
+}
