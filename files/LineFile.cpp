@@ -70,6 +70,8 @@ FileError fromErrno(int E) {
         return {ErrorKind::NotFound, E};
     case EISDIR:
         return {ErrorKind::IsDirectory, E};
+    case ENXIO: // opening a socket, or a device file with no device behind it
+        return {ErrorKind::NotRegularFile, E};
     case EACCES:
     case EPERM:
         return {ErrorKind::PermissionDenied, E};
