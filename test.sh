@@ -7,3 +7,4 @@ ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
 build_rowsmith build
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600
+[ "${RS_HARDENING:-1}" = 0 ] || { ../scripts/sanitize.sh && ../scripts/fuzz.sh "${RS_FUZZ_SECONDS:-60}"; }

@@ -49,8 +49,13 @@ namespace {
 const linefile::Codec Utf8("UTF-8");
 
 std::string Slurp(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(Path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return "(no such file)";
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void Spit(const std::string& Path, std::string_view Bytes) {
