@@ -1,7 +1,8 @@
 // The line file format: text in the locale's character set; on reading every
 // CR is removed and the text is cut at every LF; on writing the lines are
 // joined by CR LF with nothing after the last line. Bytes that do not decode
-// are kept as U+DC80 + byte and written back as the same byte.
+// are kept as U+DC00 + byte (U+DC80..U+DCFF for 0x80..0xFF) and written back
+// as the same byte.
 #pragma once
 
 #include "lines/clsStringArray.h"
@@ -60,6 +61,10 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // flushed and renamed over the target (keeping its permissions, following a
 // symbolic link). On failure the old file is intact and no temporary is left.
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C);
+
+// True when Path names an existing regular file, symbolic links followed
+// (not a folder, device, FIFO or socket). For the start-up path.
+bool IsExistingFile(const std::string& Path);
 
 // The Japanese message for a failure, naming the file (UTF-8).
 std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing);

@@ -1,0 +1,180 @@
+// Any other character set of the locale, through iconv. Bytes that do not
+// decode are kept as U+DC00 + byte (one byte at a time) and written back raw.
+#include "files/TextCodecs.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace linefile::detail {
+
+namespace {
+
+// The in-memory side of every conversion.
+constexpr const char* Utf16 = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-16LE" : "UTF-16BE";
+
+class Converter {
+public:
+    Converter(const char* To, const char* From) : cd_(iconv_open(To, From)) {}
+    ~Converter() {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    size_t run(char** In, size_t* InLeft, char** Out, size_t* OutLeft) {
+        return iconv(cd_, In, InLeft, Out, OutLeft);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
+inline bool isEscape(char16_t U) { return U >= 0xDC00 && U <= 0xDCFF; }
+
+// Removes the CRs in place.
+void dropCarriageReturns(std::u16string& Text) {
+    Text.erase(std::remove(Text.begin(), Text.end(), u'\r'), Text.end());
+    // Double-byte text fills half the buffer; give the rest back.
+    if (Text.capacity() - Text.size() > (size_t(1) << 20) && Text.size() < Text.capacity() / 4 * 3)
+        Text.shrink_to_fit();
+}
+
+} // namespace
+
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
+    std::u16string r;
+    Converter conv(Utf16, Charset.c_str());
+    if (!conv.ok()) {
+        // A character set nobody knows: ASCII as it is, every other byte escaped.
+        SizeForFill(r, Bytes.size());
+        for (size_t i = 0; i < Bytes.size(); ++i) {
+            const auto b = static_cast<uint8_t>(Bytes[i]);
+            r[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
+        }
+        dropCarriageReturns(r);
+        return r;
+    }
+    SizeForFill(r, Bytes.size() + 16);
+    char* in = const_cast<char*>(Bytes.data());
+    size_t inLeft = Bytes.size();
+    size_t used = 0; // code units written
+    auto grow = [&] { r.resize(r.size() * 2 + 16); };
+    while (inLeft > 0) {
+        char* out = reinterpret_cast<char*>(r.data() + used);
+        size_t outLeft = (r.size() - used) * 2;
+        const size_t res = conv.run(&in, &inLeft, &out, &outLeft);
+        const int err = errno;
+        used = size_t(reinterpret_cast<char16_t*>(out) - r.data());
+        if (res != size_t(-1))
+            continue;
+        if (err == E2BIG) {
+            grow();
+            continue;
+        }
+        // EILSEQ or EINVAL: keep the byte and step over it.
+        if (used == r.size())
+            grow();
+        r[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
+        ++in;
+        --inLeft;
+    }
+    // Whatever a shift state still holds.
+    for (;;) {
+        char* out = reinterpret_cast<char*>(r.data() + used);
+        size_t outLeft = (r.size() - used) * 2;
+        const size_t res = conv.run(nullptr, nullptr, &out, &outLeft);
+        const int err = errno;
+        used = size_t(reinterpret_cast<char16_t*>(out) - r.data());
+        if (res != size_t(-1) || err != E2BIG)
+            break;
+        grow();
+    }
+    r.resize(used);
+    dropCarriageReturns(r);
+    return r;
+}
+
+namespace {
+
+// Appends the conversion of Units (whole characters, no escapes) to Out.
+bool convertPiece(Converter& Conv, std::u16string_view Units, std::string& Out, size_t& Used) {
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(Units.data()));
+    size_t inLeft = Units.size() * 2;
+    for (;;) {
+        if (Out.size() - Used < 64)
+            Out.resize(Out.size() * 2 + 64);
+        char* out = Out.data() + Used;
+        size_t outLeft = Out.size() - Used;
+        const size_t res = inLeft ? Conv.run(&in, &inLeft, &out, &outLeft) : Conv.run(nullptr, nullptr, &out, &outLeft);
+        const int err = errno;
+        Used = size_t(out - Out.data());
+        if (res != size_t(-1))
+            return true;
+        if (err != E2BIG)
+            return false; // a character the set cannot hold, or a lone surrogate
+        Out.resize(Out.size() * 2 + 64);
+    }
+}
+
+} // namespace
+
+FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out) {
+    const int32_t count = Lines.GetSize();
+    Converter conv(Charset.c_str(), Utf16);
+    const bool known = conv.ok();
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+        total += Lines.View(i).size() + 2;
+    Out.clear();
+    Out.reserve(total + 64);
+    AdviseHugePages(Out.data(), total + 64);
+    Out.resize(total + 64);
+    size_t used = 0;
+    auto putByte = [&](char B) {
+        if (used == Out.size())
+            Out.resize(Out.size() * 2 + 64);
+        Out[used++] = B;
+    };
+    // Converts Units; an escape unit (not the low half of a pair) goes out as its byte.
+    auto put = [&](std::u16string_view Units) -> bool {
+        if (!known) {
+            for (const char16_t u : Units) {
+                if (u < 0x80)
+                    putByte(char(u));
+                else if (isEscape(u))
+                    putByte(char(u - 0xDC00));
+                else
+                    return false;
+            }
+            return true;
+        }
+        size_t start = 0;
+        for (size_t k = 0; k < Units.size(); ++k) {
+            if (!isEscape(Units[k]) || (k > 0 && isHigh(Units[k - 1])))
+                continue;
+            if (k > start && !convertPiece(conv, Units.substr(start, k - start), Out, used))
+                return false;
+            // Back to the initial shift state before a raw byte.
+            if (!convertPiece(conv, {}, Out, used))
+                return false;
+            putByte(char(Units[k] - 0xDC00));
+            start = k + 1;
+        }
+        return start == Units.size() || convertPiece(conv, Units.substr(start), Out, used);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        if ((i > 0 && !put(u"\r\n")) || !put(Lines.View(i)))
+            return {ErrorKind::Unencodable, 0};
+    }
+    if (known && !convertPiece(conv, {}, Out, used))
+        return {ErrorKind::Unencodable, 0};
+    Out.resize(used);
+    return {};
+}
+
+} // namespace linefile::detail

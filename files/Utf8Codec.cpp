@@ -1,0 +1,246 @@
+// UTF-8 <-> UTF-16 for the line file format. Strict decoding: overlong forms,
+// encoded surrogates, code points above U+10FFFF and cut-off sequences do not
+// decode, and each of their bytes is kept as U+DC00 + byte. Runs of ASCII take
+// an SSE2 path 16 bytes at a time.
+#include "files/TextCodecs.h"
+
+#include <emmintrin.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace linefile::detail {
+
+void AdviseHugePages(void* Data, size_t Bytes) {
+    constexpr size_t MinBytes = size_t(4) << 20;
+    if (Bytes < MinBytes || !Data)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+namespace {
+
+inline bool isCont(uint8_t B) { return (B & 0xC0) == 0x80; }
+
+// Decodes the character at S[I] into D[J]; advances both. S[I] is not ASCII.
+inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t& J) {
+    const uint8_t b = S[I];
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (I + 1 < N && isCont(S[I + 1])) {
+            D[J++] = char16_t(((b & 0x1F) << 6) | (S[I + 1] & 0x3F));
+            I += 2;
+            return;
+        }
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        if (I + 2 < N) {
+            const uint8_t b1 = S[I + 1], b2 = S[I + 2];
+            const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80;
+            const uint8_t hi = b == 0xED ? 0x9F : 0xBF;
+            if (b1 >= lo && b1 <= hi && isCont(b2)) {
+                D[J++] = char16_t(((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+                I += 3;
+                return;
+            }
+        }
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        if (I + 3 < N) {
+            const uint8_t b1 = S[I + 1], b2 = S[I + 2], b3 = S[I + 3];
+            const uint8_t lo = b == 0xF0 ? 0x90 : 0x80;
+            const uint8_t hi = b == 0xF4 ? 0x8F : 0xBF;
+            if (b1 >= lo && b1 <= hi && isCont(b2) && isCont(b3)) {
+                const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) |
+                                    (uint32_t(b2 & 0x3F) << 6) | (b3 & 0x3F);
+                D[J++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                D[J++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                I += 4;
+                return;
+            }
+        }
+    }
+    D[J++] = char16_t(0xDC00 + b);
+    ++I;
+}
+
+} // namespace
+
+std::u16string DecodeUtf8(std::string_view Bytes) {
+    std::u16string r;
+    const size_t n = Bytes.size();
+    // Every byte gives at most one code unit (four bytes give two).
+    SizeForFill(r, n);
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
+    char16_t* d = r.data();
+    size_t i = 0, j = 0;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    while (i < n) {
+        // ASCII without CR: widen 16 bytes at once. The stores may run past the
+        // part that counts; j <= i keeps them inside the buffer.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const unsigned special =
+                unsigned(_mm_movemask_epi8(v)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+            const unsigned take = special ? unsigned(std::countr_zero(special)) : 16u;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpackhi_epi8(v, zero));
+            i += take;
+            j += take;
+            if (special)
+                break;
+        }
+        // One character at a time until the next ASCII byte.
+        while (i < n) {
+            const uint8_t b = s[i];
+            if (b < 0x80) {
+                if (b != '\r')
+                    d[j++] = b;
+                ++i;
+                break;
+            }
+            decodeOne(s, n, i, d, j);
+        }
+    }
+    r.resize(j);
+    // Mostly non-ASCII text leaves much of the buffer unused; give it back.
+    if (r.capacity() - j > (size_t(1) << 20) && j < r.capacity() / 4 * 3)
+        r.shrink_to_fit();
+    return r;
+}
+
+namespace {
+
+inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
+inline bool isLow(char16_t U) { return U >= 0xDC00 && U <= 0xDFFF; }
+inline bool isEscape(char16_t U) { return U >= 0xDC80 && U <= 0xDCFF; }
+
+// The sum of the signed 16-bit lanes.
+inline int64_t laneSum(__m128i V) {
+    const __m128i pairs = _mm_madd_epi16(V, _mm_set1_epi16(1));
+    const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i all = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(all);
+}
+
+// Bytes for one line, or SIZE_MAX when a unit cannot be written.
+size_t utf8Size(std::u16string_view Text) {
+    const char16_t* p = Text.data();
+    const size_t n = Text.size();
+    size_t i = 0;
+    int64_t bytes = 0;
+    const __m128i m80 = _mm_set1_epi16(short(0xFF80));
+    const __m128i m800 = _mm_set1_epi16(short(0xF800));
+    const __m128i surr = _mm_set1_epi16(short(0xD800));
+    const __m128i zero = _mm_setzero_si128();
+    // Each unit outside the surrogates takes 3 bytes, less one below U+0800 and
+    // one more below U+0080; the lanes of `less` count those down (-1 each).
+    __m128i less = zero;
+    int rounds = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i top = _mm_and_si128(v, m800);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surr)) == 0) {
+                less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(v, m80), zero));
+                less = _mm_add_epi16(less, _mm_cmpeq_epi16(top, zero));
+                bytes += 24;
+                i += 8;
+                if (++rounds == 8192) { // before a lane can overflow
+                    bytes += laneSum(less);
+                    less = zero;
+                    rounds = 0;
+                }
+                continue;
+            }
+        }
+        const char16_t u = p[i];
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else if (isEscape(u))
+            bytes += 1;
+        else if (isHigh(u) || isLow(u))
+            return SIZE_MAX;
+        else
+            bytes += 3;
+        ++i;
+    }
+    return size_t(bytes + laneSum(less));
+}
+
+char* utf8Put(std::u16string_view Text, char* Out) {
+    const char16_t* p = Text.data();
+    const size_t n = Text.size();
+    auto* o = reinterpret_cast<uint8_t*>(Out);
+    size_t i = 0;
+    const __m128i m80 = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (i < n) {
+        if (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), m80);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                o += 16;
+                i += 16;
+                continue;
+            }
+        }
+        const char16_t u = p[i++];
+        if (u < 0x80) {
+            *o++ = uint8_t(u);
+        } else if (u < 0x800) {
+            *o++ = uint8_t(0xC0 | (u >> 6));
+            *o++ = uint8_t(0x80 | (u & 0x3F));
+        } else if (isHigh(u) && i < n && isLow(p[i])) {
+            const uint32_t cp = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(p[i++]) - 0xDC00);
+            *o++ = uint8_t(0xF0 | (cp >> 18));
+            *o++ = uint8_t(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = uint8_t(0x80 | (cp & 0x3F));
+        } else if (isEscape(u)) {
+            *o++ = uint8_t(u - 0xDC00);
+        } else {
+            *o++ = uint8_t(0xE0 | (u >> 12));
+            *o++ = uint8_t(0x80 | ((u >> 6) & 0x3F));
+            *o++ = uint8_t(0x80 | (u & 0x3F));
+        }
+    }
+    return reinterpret_cast<char*>(o);
+}
+
+} // namespace
+
+FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
+    const int32_t count = Lines.GetSize();
+    // First the exact size (and any unit that cannot be written), then one fill.
+    size_t total = count > 0 ? size_t(count - 1) * 2 : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t bytes = utf8Size(Lines.View(i));
+        if (bytes == SIZE_MAX)
+            return {ErrorKind::Unencodable, 0};
+        total += bytes;
+    }
+    SizeForFill(Out, total);
+    char* o = Out.data();
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        o = utf8Put(Lines.View(i), o);
+    }
+    return {};
+}
+
+} // namespace linefile::detail

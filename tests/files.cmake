@@ -1,0 +1,2 @@
+rs_add_core_test(files_codec_test files_codec_test.cpp)
+rs_add_core_test(files_io_test files_io_test.cpp)

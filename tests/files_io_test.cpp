@@ -1,0 +1,295 @@
+// Reading and safe saving of line files on a real file system.
+#include "files/LineFile.h"
+#include "files/LineFileTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+using namespace linefile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& P, std::string_view Bytes) {
+    std::ofstream out(P, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
+
+clsStringArray linesOf(std::initializer_list<std::u16string_view> Texts) {
+    clsStringArray lines;
+    for (const auto t : Texts)
+        lines.Push(t);
+    return lines;
+}
+
+std::vector<std::u16string> toVector(const clsStringArray& Lines) {
+    std::vector<std::u16string> v;
+    for (int32_t i = 0; i < Lines.GetSize(); ++i)
+        v.emplace_back(Lines.View(i));
+    return v;
+}
+
+class LineFileIo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "rowsmith-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        linefile::testing::Reset();
+        ::umount2((dir_ / "small").c_str(), MNT_DETACH); // left mounted by a failed check
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& Name) const { return (dir_ / Name).string(); }
+    std::set<std::string> entries(const fs::path& Folder) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    std::set<std::string> entries() const { return entries(dir_); }
+
+    fs::path dir_;
+};
+
+// What the format makes of any byte string: CRs gone, every LF a CR LF.
+std::string normalised(std::string_view Bytes) {
+    std::string out;
+    for (const char c : Bytes) {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(LineFileIo, FilesSurviveOpenAndSave) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255), len(0, 3000);
+    std::vector<std::string> samples = {"", "a\r\nb\r\n", "a\rb", "\r\n", "a\n\nb", std::string(70000, 'x') + "\n\xE6\x97\xA5"};
+    for (int i = 0; i < 40; ++i) {
+        std::string s(size_t(len(rng)), '\0');
+        for (char& c : s)
+            c = char(byte(rng));
+        samples.push_back(s);
+    }
+    for (const size_t limit : {size_t(0), size_t(7)}) {
+        linefile::testing::LimitTransfers(limit); // short reads and writes
+        for (const std::string& s : samples) {
+            spit(path("in.bin"), s);
+            clsStringArray lines;
+            ASSERT_FALSE(ReadLineFile(path("in.bin"), Codec(), lines));
+            ASSERT_FALSE(WriteLineFile(path("out.bin"), lines, Codec()));
+            ASSERT_EQ(slurp(path("out.bin")), normalised(s));
+        }
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"in.bin", "out.bin"}));
+}
+
+TEST_F(LineFileIo, ReadsToTheEndWhateverTheSizeSaid) {
+    // Files under /proc report size 0 and still have contents.
+    clsStringArray lines;
+    ASSERT_FALSE(ReadLineFile("/proc/self/status", Codec(), lines));
+    EXPECT_GT(lines.GetSize(), 5);
+    EXPECT_EQ(lines.View(0).substr(0, 5), u"Name:");
+}
+
+TEST_F(LineFileIo, FailedOpenLeavesTheListAlone) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ::mkdir(path("folder").c_str(), 0700);
+    spit(path("plain"), "x");
+    struct Row {
+        std::string path;
+        ErrorKind kind;
+        linefile::testing::Step fault = linefile::testing::Step::Close; // Close: none while reading
+    };
+    const std::vector<Row> rows = {
+        {path("missing"), ErrorKind::NotFound},
+        {path("missing/deeper"), ErrorKind::NotFound},
+        {path("plain/under"), ErrorKind::NotFound},
+        {path("folder"), ErrorKind::IsDirectory},
+        {path("fifo"), ErrorKind::NotRegularFile},
+        {"/dev/null", ErrorKind::NotRegularFile},
+        {path("plain"), ErrorKind::Io, linefile::testing::Step::Read},
+        {path("plain"), ErrorKind::PermissionDenied, linefile::testing::Step::Open},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        linefile::testing::FailAt(r.fault, r.kind == ErrorKind::Io ? EIO : EACCES);
+        clsStringArray lines = linesOf({u"old", u"document"});
+        const FileError e = ReadLineFile(r.path, Codec(), lines);
+        linefile::testing::Reset();
+        EXPECT_EQ(e.Kind, r.kind);
+        EXPECT_EQ(toVector(lines), (std::vector<std::u16string>{u"old", u"document"}));
+    }
+}
+
+TEST_F(LineFileIo, FailedSaveKeepsTheOldFile) {
+    using linefile::testing::Step;
+    const std::string old = "old\r\ncontents";
+    struct Row {
+        Step step;
+        int err;
+        ErrorKind kind;
+    };
+    const std::vector<Row> rows = {
+        {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied}, {Step::Write, ENOSPC, ErrorKind::NoSpace},
+        {Step::Write, EIO, ErrorKind::Io},        {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
+        {Step::Fsync, EIO, ErrorKind::Io},        {Step::Close, EDQUOT, ErrorKind::NoSpace},
+        {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.step));
+        spit(path("doc.txt"), old);
+        linefile::testing::FailAt(r.step, r.err);
+        const FileError e = WriteLineFile(path("doc.txt"), linesOf({u"new", u"text"}), Codec());
+        linefile::testing::Reset();
+        EXPECT_EQ(e.Kind, r.kind);
+        EXPECT_EQ(e.Errno, r.err);
+        EXPECT_EQ(slurp(path("doc.txt")), old);
+        EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"});
+    }
+}
+
+TEST_F(LineFileIo, UnencodableSaveTouchesNothing) {
+    spit(path("doc.txt"), "\xC6\xFC");
+    EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"日", u"😀"}), Codec("EUC-JP")).Kind, ErrorKind::Unencodable);
+    EXPECT_EQ(WriteLineFile(path("new.txt"), linesOf({u"\xD800"}), Codec()).Kind, ErrorKind::Unencodable);
+    EXPECT_EQ(slurp(path("doc.txt")), "\xC6\xFC");
+    EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"});
+}
+
+TEST_F(LineFileIo, EucJpFileRoundTrip) {
+    const std::string bytes = "\xC6\xFC\xCB\xDC\r\n\xFF\xA4\r\n";
+    spit(path("euc.txt"), bytes);
+    clsStringArray lines;
+    ASSERT_FALSE(ReadLineFile(path("euc.txt"), Codec("EUC-JP"), lines));
+    EXPECT_EQ(toVector(lines), (std::vector<std::u16string>{u"日本", u"\xDCFF\xDCA4", u""}));
+    ASSERT_FALSE(WriteLineFile(path("euc.txt"), lines, Codec("EUC-JP")));
+    EXPECT_EQ(slurp(path("euc.txt")), bytes);
+}
+
+TEST_F(LineFileIo, SaveWhereNoRegularFileCanGo) {
+    ::mkdir(path("folder").c_str(), 0700);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(WriteLineFile(path("missing/doc.txt"), linesOf({u"a"}), Codec()).Kind, ErrorKind::NotFound);
+    EXPECT_EQ(WriteLineFile(path("folder"), linesOf({u"a"}), Codec()).Kind, ErrorKind::IsDirectory);
+    EXPECT_EQ(WriteLineFile(path("fifo"), linesOf({u"a"}), Codec()).Kind, ErrorKind::NotRegularFile);
+    EXPECT_EQ(WriteLineFile("", linesOf({u"a"}), Codec()).Kind, ErrorKind::NotFound);
+    EXPECT_EQ(entries(), (std::set<std::string>{"folder", "fifo"}));
+    EXPECT_TRUE(entries(dir_ / "folder").empty());
+}
+
+TEST_F(LineFileIo, SaveOntoAFullFileSystem) {
+    const fs::path mnt = dir_ / "small";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    spit(mnt / "doc.txt", "small");
+    clsStringArray big;
+    for (int i = 0; i < 4000; ++i)
+        big.Push(u"a line of text that fills the disk quickly");
+    const FileError e = WriteLineFile((mnt / "doc.txt").string(), big, Codec());
+    EXPECT_EQ(e.Kind, ErrorKind::NoSpace);
+    EXPECT_EQ(slurp(mnt / "doc.txt"), "small");
+    EXPECT_EQ(entries(mnt), std::set<std::string>{"doc.txt"});
+    ::umount(mnt.c_str());
+}
+
+TEST_F(LineFileIo, SaveThroughSymbolicLinks) {
+    ::mkdir(path("real").c_str(), 0700);
+    spit(path("real/doc.txt"), "old");
+    fs::create_symlink("real/doc.txt", dir_ / "hop2");
+    fs::create_symlink("hop2", dir_ / "link");      // a chain of two relative links
+    fs::create_symlink("real/new.txt", dir_ / "dangling");
+    ASSERT_FALSE(WriteLineFile(path("link"), linesOf({u"new", u""}), Codec()));
+    ASSERT_FALSE(WriteLineFile(path("dangling"), linesOf({u"made"}), Codec()));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "hop2"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+    EXPECT_EQ(slurp(path("real/doc.txt")), "new\r\n");
+    EXPECT_EQ(slurp(path("real/new.txt")), "made");
+    EXPECT_EQ(entries(dir_ / "real"), (std::set<std::string>{"doc.txt", "new.txt"}));
+
+    fs::create_symlink("loop", dir_ / "loop");
+    EXPECT_EQ(WriteLineFile(path("loop"), linesOf({u"x"}), Codec()).Kind, ErrorKind::Io);
+}
+
+TEST_F(LineFileIo, SaveKeepsPermissionsAndNewFilesFollowTheUmask) {
+    spit(path("doc.txt"), "old");
+    ASSERT_EQ(::chmod(path("doc.txt").c_str(), 0751), 0);
+    ASSERT_FALSE(WriteLineFile(path("doc.txt"), linesOf({u"new"}), Codec()));
+    struct stat st {};
+    ASSERT_EQ(::stat(path("doc.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+
+    const mode_t before = ::umask(027);
+    const FileError e = WriteLineFile(path("fresh.txt"), linesOf({u"new"}), Codec());
+    ::umask(before);
+    ASSERT_FALSE(e);
+    ASSERT_EQ(::stat(path("fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(LineFileIo, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    spit(path("doc.txt"), "old");
+    ASSERT_EQ(::chmod(path("doc.txt").c_str(), 0444), 0);
+    EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"new"}), Codec()).Kind, ErrorKind::PermissionDenied);
+    EXPECT_EQ(slurp(path("doc.txt")), "old");
+}
+
+TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
+    spit(path("doc.txt"), "");
+    ::mkdir(path("folder").c_str(), 0700);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("doc.txt", dir_ / "link");
+    fs::create_symlink("nowhere", dir_ / "dangling");
+    EXPECT_TRUE(IsExistingFile(path("doc.txt")));
+    EXPECT_TRUE(IsExistingFile(path("link")));
+    for (const char* name : {"folder", "fifo", "dangling", "missing", "*.txt"})
+        EXPECT_FALSE(IsExistingFile(path(name))) << name;
+    EXPECT_FALSE(IsExistingFile(""));
+    EXPECT_FALSE(IsExistingFile("/dev/null"));
+}
+
+TEST(DescribeError, NamesTheFileAndTheReason) {
+    EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", false),
+              "ファイル「/tmp/x.txt」を開けませんでした。\nファイルが見つかりません。");
+    EXPECT_EQ(DescribeError({ErrorKind::NoSpace, ENOSPC}, "/tmp/x.txt", true),
+              "ファイル「/tmp/x.txt」を保存できませんでした。\nディスクの空き容量が足りません。");
+    std::set<std::string> reasons;
+    for (int k = int(ErrorKind::NotFound); k <= int(ErrorKind::Io); ++k) {
+        for (const bool writing : {false, true}) {
+            const std::string text = DescribeError({ErrorKind(k), EIO}, "/d/日本.txt", writing);
+            EXPECT_NE(text.find("「/d/日本.txt」"), std::string::npos);
+            const std::string reason = text.substr(text.find('\n') + 1);
+            EXPECT_FALSE(reason.empty());
+            reasons.insert(reason);
+        }
+    }
+    EXPECT_GE(reasons.size(), size_t(ErrorKind::Io)); // one reason per kind at least
+    // A file name that is not UTF-8 still gives a UTF-8 message.
+    EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", false),
+              "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
+}
