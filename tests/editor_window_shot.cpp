@@ -25,7 +25,7 @@ int main(int argc, char** argv)
             line += static_cast<char16_t>(c);
         form.Lines.Push(line);
     }
-    form.SelectedIndex = 3;
+    form.SelectedIndex = 24;
     form.resize(form.width() + 120, form.height() + 60);
     form.show();
     form.Focus();
