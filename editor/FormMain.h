@@ -154,7 +154,7 @@ private:
     void createToolBar();
     void createScrollBars();
     void createMenus();
-    // The fewest code units of a line that can fill ListWidth pixels.
+    // How many code units of a line are enough to fill Width pixels.
     std::size_t visibleUnits(int Width) const;
     std::unique_ptr<IScrollBar16> vscAdapter_;
 };
