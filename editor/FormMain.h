@@ -151,5 +151,10 @@ protected:
 private:
     void vscData_Change();
     void hscData_Change();
+    void createToolBar();
+    void createScrollBars();
+    void createMenus();
+    // How many code units of a line are enough to fill Width pixels.
+    std::size_t visibleUnits(int Width) const;
     std::unique_ptr<IScrollBar16> vscAdapter_;
 };
