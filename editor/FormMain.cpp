@@ -25,4 +25,3 @@ void FormMain::mnuFileExit_Click() { close(); }
 void FormMain::mnuHelpHowTo_Click() {}
 void FormMain::mnuHelpAbout_Click() {}
 void FormMain::closeEvent(QCloseEvent* Event) { Event->accept(); }
-bool FormMain::eventFilter(QObject* Watched, QEvent* Event) { return QMainWindow::eventFilter(Watched, Event); }

@@ -5,6 +5,7 @@
 #include "view/clsLongScroll.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -126,6 +127,8 @@ public:
     void Form_MouseMove(int Buttons, double Y);
     void Form_MouseUp(int Button);
     void Form_KeyDown(int KeyCode);
+    // The line under a pointer at height Y (may lie outside the list).
+    int32_t HitTest(double Y) const;
     // Double-click: reseed the generator, then Edit (editor/FormMainEdit.cpp).
     void Form_DblClick();
 
@@ -152,4 +155,8 @@ private:
     void vscData_Change();
     void hscData_Change();
     std::unique_ptr<IScrollBar16> vscAdapter_;
+    // Key preview bookkeeping (view/FormMainSelection.cpp).
+    const QEvent* previewedEvent_ = nullptr;
+    quint64 previewedStamp_ = 0;
+    QPointer<QWidget> previewedReceiver_;
 };
