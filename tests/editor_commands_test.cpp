@@ -113,7 +113,7 @@ private slots:
         if (asked) {
             QCOMPARE(prompts.last(), QStringLiteral("新しい値は？"));
             QCOMPARE(captions.last(), QString());
-            QCOMPARE(shownText.last(), expected.value(selected) == typed && ok ? shownText.last() : shownText.last());
+            QCOMPARE(shownText.last(), (QStringList{"a", "b", "c"}).at(selected));
         }
     }
 
