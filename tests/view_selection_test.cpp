@@ -115,11 +115,14 @@ private slots:
         QCOMPARE(w->SelectedIndex, 497 + n + 4);
         QCOMPARE(w->VScroll.Value(), 497 + n + 4 - n + 1);
         // Outside the list the selection stays and stays in view.
-        move(-1e7);
-        QCOMPARE(w->SelectedIndex, 0);
+        const int32_t kept = w->SelectedIndex;
+        w->VScroll.Value(0);
         move(1e9);
-        QCOMPARE(w->SelectedIndex, 999);
-        release(1e9);
+        QCOMPARE(w->SelectedIndex, kept);
+        QCOMPARE(w->VScroll.Value(), kept - n + 1);
+        move(-1e9);
+        QCOMPARE(w->SelectedIndex, kept);
+        release(-1e9);
     }
 
     void moveWithOtherButtonsDoesNothing() {
