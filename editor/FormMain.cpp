@@ -1,5 +1,7 @@
 #include "editor/FormMain.h"
 
+#include "files/LineFile.h"
+
 #include "platform/MsgBox.h"
 #include "platform/ScrollBar16.h"
 #include "view/clsListSurface.h"
@@ -7,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -209,8 +213,15 @@ void FormMain::createMenus()
 void FormMain::StartUp(const QString& StartupPath)
 {
     VScroll.ScrollBar(vscAdapter_.get());
-    // FIXME: open StartupPath when it names an existing file.
-    Q_UNUSED(StartupPath);
+    // Every double quote goes, wherever it stands; nothing else is trimmed or split.
+    QString path = StartupPath;
+    path.remove(QLatin1Char('"'));
+    if (!path.isEmpty() && linefile::IsExistingFile(QFile::encodeName(path).toStdString())) {
+        // The full path, so that a later Save writes this file whatever the
+        // current folder has become by then.
+        OpenFile(QFileInfo(path).absoluteFilePath());
+        return;
+    }
     mnuFileNew_Click();
 }
 
@@ -235,15 +246,3 @@ void FormMain::mnuHelpAbout_Click()
 
 // Closing never asks: there is no modified flag, and the last window's close ends the process.
 void FormMain::closeEvent(QCloseEvent* Event) { Event->accept(); }
-
-bool FormMain::eventFilter(QObject* Watched, QEvent* Event)
-{
-    // A key is seen once, at the widget it is sent to (the focused control, or the
-    // window itself when nothing has the focus), and then goes on to that control.
-    if (Event->type() == QEvent::KeyPress) {
-        QWidget* focus = QApplication::focusWidget();
-        if (Watched == focus || (!focus && Watched == this))
-            Form_KeyDown(static_cast<QKeyEvent*>(Event)->key());
-    }
-    return QMainWindow::eventFilter(Watched, Event);
-}

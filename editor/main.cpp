@@ -1,4 +1,5 @@
 #include "editor/FormMain.h"
+#include "files/LineFile.h"
 
 #include "platform/Locale.h"
 #include "platform/MsgBox.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     // The locale's character set is the one files are read and written in;
     // take it before the toolkit has a say.
     platform::InitLocale();
+    linefile::SetLocaleCodec(linefile::Codec(platform::LocaleCharset()));
 
     // The start-up text is the arguments as given, joined by single blanks,
     // before Qt takes out the options it knows.

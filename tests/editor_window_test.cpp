@@ -1,6 +1,8 @@
 // The main window: menus, toolbar, Help messages, New, the scroll-bar layout,
 // Focus, the vertical range and what the rows look like on screen.
 #include "editor/FormMain.h"
+#include "inputbox/FormInputBoxEx.h"
+#include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
 #include "view/clsListSurface.h"
 
@@ -142,6 +144,9 @@ private slots:
             {form->cmdUp, "↑", "上へ", 840, form->mnuEditMoveUp},
             {form->cmdDown, "↓", "下へ", 1080, form->mnuEditMoveDown},
         };
+        // The edit and add commands ask; answer every prompt with Cancel.
+        modInputBoxEx::SetDialogDriver([](FormInputBoxEx& d) { d.cmdCancel->click(); });
+        const auto resetDriver = qScopeGuard([] { modInputBoxEx::SetDialogDriver(nullptr); });
         for (const Button& b : buttons) {
             QCOMPARE(b.button->parentWidget(), form->picToolBar);
             QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));

@@ -50,6 +50,7 @@ std::size_t FormMain::visibleUnits(int Width) const
 
 void FormMain::DrawLines()
 {
+    ++DrawLinesCount;
     const int T = ToolBarHeight();
     const int W = ListWidth();
     const int n = VisibleRows();
