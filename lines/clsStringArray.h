@@ -2,10 +2,19 @@
 // always-empty sentinel cell at index GetSize(). Every operation that takes an
 // index checks it and quietly does nothing (or yields an empty result) when it
 // does not fit.
+//
+// Storage: the text of all lines lives in a few large UTF-16 blocks that only
+// ever grow at their end and never move; each cell is a small record (where
+// its text lies, its length and a sort key made of its first code units).
+// Insert, Delete, Swap, Sort and Shuffle move records, never text. A new or
+// changed text is appended to the blocks; text left dead by edits is
+// reclaimed once it outweighs the live text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +29,19 @@ public:
     using TextCompare = std::function<int(std::u16string_view, std::u16string_view)>;
 
     clsStringArray();
+    ~clsStringArray();
+    clsStringArray(const clsStringArray& Other);
+    clsStringArray& operator=(const clsStringArray& Other);
+    clsStringArray(clsStringArray&& Other) noexcept;
+    clsStringArray& operator=(clsStringArray&& Other) noexcept;
 
     void InitSize(int32_t Size);
     void InitSplit(std::u16string_view Expression, std::u16string_view Delimiter);
     // InitSplit(Expression, Delimiter) that takes the text over instead of copying it.
     void InitSplit(std::u16string&& Expression, char16_t Delimiter);
     void ChangeSize(int32_t Size);
-    int32_t GetSize() const;
-    bool IsExist(int32_t Index) const;
+    int32_t GetSize() const { return m_size; }
+    bool IsExist(int32_t Index) const { return Index >= 0 && Index < m_size; }
     std::optional<std::u16string> GetElement(int32_t Index) const;
     void SetElement(int32_t Index, std::u16string_view NewValue);
     void Unshift(std::u16string_view NewValue);
@@ -38,6 +52,9 @@ public:
     std::optional<std::u16string> Delete(int32_t Index);
     std::u16string Element(int32_t Index) const;
     void Element(int32_t Index, std::u16string_view NewValue);
+    // Mode 0 ranks by unsigned code units; mode 1 by the collation given to
+    // SetTextCompare, or, when none was given, by code units with the ASCII
+    // letters A-Z folded to lower case. Any other mode ranks like mode 0.
     void Sort(int32_t lngCompare);
     void ReverseSort(int32_t lngCompare);
     void Shuffle();
@@ -46,11 +63,57 @@ public:
 
     // A read-only view of line Index (empty outside the list), valid until the
     // next change of the list. For painting and searching without copies.
-    std::u16string_view View(int32_t Index) const;
+    std::u16string_view View(int32_t Index) const
+    {
+        if (!IsExist(Index))
+            return {};
+        const Cell& c = m_cells[m_head + static_cast<size_t>(Index)];
+        return { c.text, c.length };
+    }
 
     // The collation used by compare mode 1; shared by all lists.
     static void SetTextCompare(TextCompare Compare);
 
+    // Code units held in the text blocks, live or dead (for tests and tuning).
+    size_t StoredUnits() const { return m_stored; }
+    // Code units of all lines together.
+    size_t LiveUnits() const { return m_live; }
+
+    // One cell: where its text lies, its length, and its first four code units
+    // packed big-end first (zeros past the end), so that a smaller key means
+    // a smaller text under mode 0.
+    struct Cell {
+        uint64_t key;
+        const char16_t* text;
+        size_t length;
+    };
+
 private:
-    std::vector<std::u16string> cells_; // GetSize() + 1 cells, the last one empty
+    void releaseAll();
+    void splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter);
+    Cell makeCell(std::u16string_view Text);
+    const char16_t* storeText(std::u16string_view Text);
+    void dropText(const Cell& C) { m_live -= C.length; }
+    void maybeCompact();
+    void ensureCells(size_t Count);
+    void regrow(size_t Capacity, size_t Head);
+    void openGap(int32_t Index);
+    void closeGap(int32_t Index);
+    void setSentinel() { m_cells[m_head + static_cast<size_t>(m_size)] = Cell { 0, nullptr, 0 }; }
+    Cell* cells() { return m_cells.get() + m_head; }
+    void sortBinary(bool Descending);
+    void sortText(bool Descending);
+
+    // The cells: m_size lines and the sentinel at m_cells[m_head + m_size],
+    // with spare room on both sides so that inserts at either end are cheap.
+    std::unique_ptr<Cell[]> m_cells;
+    size_t m_capacity = 0;
+    size_t m_head = 0;
+    int32_t m_size = 0;
+
+    // Text blocks. Appending stays within each block's capacity, so a text
+    // never moves while it is in use.
+    std::vector<std::unique_ptr<std::u16string>> m_blocks;
+    size_t m_stored = 0; // units in all blocks
+    size_t m_live = 0;   // units referenced by lines
 };

@@ -1,0 +1,333 @@
+// Sort, ReverseSort and Shuffle of clsStringArray.
+#include "lines/clsStringArray.h"
+
+#include "lines/TextKey.h"
+#include "lines/clsRandom.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using Cell = clsStringArray::Cell;
+
+clsStringArray::TextCompare& textCompare()
+{
+    static clsStringArray::TextCompare compare;
+    return compare;
+}
+
+// ---- Mode 0 ---------------------------------------------------------------
+//
+// Under mode 0 only identical lines rank equal, so any correct sort gives the
+// same order. Lines are sorted as (key, position) items, four code units per
+// round: sort the items by key, then, within every run of equal keys, put the
+// lines that end inside the key first (shorter before longer) and sort the
+// others by their next four units. Finally the cells are gathered in item order.
+
+struct Item {
+    uint64_t key;
+    uint32_t pos;
+    uint32_t len; // UINT32_MAX: look at the cell
+};
+
+struct BinarySorter {
+    const Cell* cells;
+
+    size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
+
+    // Items come in key order, so their cells and texts are all over memory:
+    // fetch the cell of a later item, and the text of a nearer one whose cell
+    // should have arrived by now.
+    void prefetch(const Item* a, size_t i, size_t n, size_t Depth) const
+    {
+        if (i + 16 < n)
+            __builtin_prefetch(&cells[a[i + 16].pos]);
+        if (i + 8 < n) {
+            const Cell& c = cells[a[i + 8].pos];
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(c.text) + 2 * Depth));
+        }
+    }
+
+    // Keys from units Depth..Depth+3 of every item's text.
+    void rekey(Item* a, size_t n, size_t Depth) const
+    {
+        for (size_t i = 0; i < n; ++i) {
+            prefetch(a, i, n, Depth);
+            const Cell& c = cells[a[i].pos];
+            a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
+        }
+    }
+
+    // All items share their first Depth units and are at least that long.
+    bool less(const Item& x, const Item& y, size_t Depth) const
+    {
+        if (x.key != y.key)
+            return x.key < y.key;
+        const Cell& a = cells[x.pos];
+        const Cell& b = cells[y.pos];
+        return textkey::Compare(a.text + Depth, a.length - Depth, b.text + Depth, b.length - Depth) < 0;
+    }
+
+    void insertionSort(Item* a, size_t n, size_t Depth) const
+    {
+        for (size_t i = 1; i < n; ++i) {
+            const Item x = a[i];
+            size_t j = i;
+            for (; j > 0 && less(x, a[j - 1], Depth); --j)
+                a[j] = a[j - 1];
+            a[j] = x;
+        }
+    }
+
+    // Sorts a[0..n) whose keys hold units Depth..Depth+3. Recurses into every
+    // run of equal keys but the largest and continues with that one, so the
+    // recursion stays within log2(n) levels.
+    void sort(Item* a, size_t n, size_t Depth) const
+    {
+        for (;;) {
+            if (n <= 16) {
+                insertionSort(a, n, Depth);
+                return;
+            }
+            bool allEqual = true;
+            for (size_t i = 1; i < n && allEqual; ++i)
+                allEqual = a[i].key == a[0].key;
+            if (allEqual) {
+                // One key for all (many equal lines, or a shared prefix such
+                // as a time stamp): skip over the whole common prefix at once.
+                const Cell& first = cells[a[0].pos];
+                size_t common = first.length - Depth;
+                for (size_t i = 1; i < n && common != 0; ++i) {
+                    prefetch(a, i, n, Depth);
+                    const Cell& c = cells[a[i].pos];
+                    common = textkey::CommonPrefix(first.text + Depth, c.text + Depth, std::min(common, c.length - Depth));
+                }
+                if (common != 0) {
+                    Depth += common;
+                    // Lines that end here are all the same text and come first.
+                    Item* cont = std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
+                    n = static_cast<size_t>((a + n) - cont);
+                    a = cont;
+                    rekey(a, n, Depth);
+                    continue;
+                }
+            } else {
+                std::sort(a, a + n, [](const Item& x, const Item& y) { return x.key < y.key; });
+            }
+
+            Item* largest = nullptr;
+            size_t largestCount = 0;
+            const size_t next = Depth + 4;
+            for (size_t s = 0; s < n;) {
+                size_t e = s + 1;
+                while (e < n && a[e].key == a[s].key)
+                    ++e;
+                if (e - s >= 2) {
+                    // Equal keys: a line that ends within them ranks before one that goes on.
+                    Item* cont = std::partition(a + s, a + e, [&](const Item& It) { return lengthOf(It) <= next; });
+                    if (cont - (a + s) >= 2)
+                        std::sort(a + s, cont, [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
+                    const size_t count = static_cast<size_t>((a + e) - cont);
+                    if (count >= 2) {
+                        rekey(cont, count, next);
+                        if (count > largestCount) {
+                            if (largest)
+                                sort(largest, largestCount, next);
+                            largest = cont;
+                            largestCount = count;
+                        } else {
+                            sort(cont, count, next);
+                        }
+                    }
+                }
+                s = e;
+            }
+            if (!largest)
+                return;
+            a = largest;
+            n = largestCount;
+            Depth = next;
+        }
+    }
+};
+
+// Splits the items into keys below some pivot key and the rest, for two
+// threads; returns 0 when no split is balanced enough to pay.
+size_t splitForThreads(Item* a, size_t n)
+{
+    const auto byKey = [](const Item& x, const Item& y) { return x.key < y.key; };
+    const size_t half = n / 2;
+    std::nth_element(a, a + half, a + n, byKey);
+    const uint64_t pivot = a[half].key;
+    // Left of half: keys <= pivot; right: keys >= pivot.
+    const size_t below = static_cast<size_t>(std::partition(a, a + half, [&](const Item& It) { return It.key < pivot; }) - a);
+    size_t split = below;
+    if (below < n / 8) {
+        split = static_cast<size_t>(std::partition(a + half, a + n, [&](const Item& It) { return It.key == pivot; }) - a);
+        if (n - split < n / 8)
+            return 0;
+    }
+    return split;
+}
+
+constexpr size_t kThreadedSortItems = size_t(1) << 17;
+
+// ---- Mode 1 ---------------------------------------------------------------
+
+int foldAscii(char16_t u) { return (u >= u'A' && u <= u'Z') ? u + (u'a' - u'A') : u; }
+
+// Mode 1 without a collation: code units with A-Z folded to a-z.
+int compareFolded(std::u16string_view a, std::u16string_view b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const int x = foldAscii(a[i]);
+        const int y = foldAscii(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The partition-exchange sort of the line list: middle cell as pivot, held
+// aside while cell lo fills its place, cells ranking strictly before it
+// (Want = -1) or strictly after it (Want = 1) gathered on the left. Its
+// unstable order of equal lines is part of the behaviour, so the steps stay
+// as they are; only the larger part is looped on instead of recursed into.
+template <class Compare>
+void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank)
+{
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const Cell pivot = c[mid];
+        c[mid] = c[lo];
+        int64_t last = lo;
+        const std::u16string_view pivotText(pivot.text, pivot.length);
+        for (int64_t i = lo + 1; i <= hi; ++i) {
+            const int r = Rank(std::u16string_view(c[i].text, c[i].length), pivotText);
+            if ((r < 0 ? -1 : (r > 0 ? 1 : 0)) == Want) {
+                ++last;
+                std::swap(c[last], c[i]);
+            }
+        }
+        c[lo] = c[last];
+        c[last] = pivot;
+        if (last - lo < hi - last) {
+            quickSort(c, lo, last - 1, Want, Rank);
+            lo = last + 1;
+        } else {
+            quickSort(c, last + 1, hi, Want, Rank);
+            hi = last - 1;
+        }
+    }
+}
+
+} // namespace
+
+void clsStringArray::SetTextCompare(TextCompare Compare) { textCompare() = std::move(Compare); }
+
+void clsStringArray::Sort(int32_t lngCompare)
+{
+    if (lngCompare == 1)
+        sortText(false);
+    else
+        sortBinary(false);
+}
+
+void clsStringArray::ReverseSort(int32_t lngCompare)
+{
+    if (lngCompare == 1)
+        sortText(true);
+    else
+        sortBinary(true);
+}
+
+void clsStringArray::sortBinary(bool Descending)
+{
+    const size_t n = static_cast<size_t>(m_size);
+    if (n < 2)
+        return;
+    const Cell* c = cells();
+    auto items = std::make_unique_for_overwrite<Item[]>(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = Item { c[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
+
+    const BinarySorter sorter { c };
+    size_t split = 0;
+    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1)
+        split = splitForThreads(items.get(), n);
+    bool sorted = false;
+    if (split != 0) {
+        try {
+            std::thread helper([&] { sorter.sort(items.get() + split, n - split, 0); });
+            sorter.sort(items.get(), split, 0);
+            helper.join();
+            sorted = true;
+        } catch (...) {
+            // No second thread: sort on this one.
+        }
+    }
+    if (!sorted)
+        sorter.sort(items.get(), n, 0);
+
+    // Gather the cells in their new order.
+    auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
+    Cell* out = fresh.get() + m_head;
+    if (Descending) {
+        for (size_t i = 0; i < n; ++i)
+            out[n - 1 - i] = c[items[i].pos];
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = c[items[i].pos];
+    }
+    m_cells = std::move(fresh);
+    setSentinel();
+}
+
+void clsStringArray::sortText(bool Descending)
+{
+    if (m_size < 2)
+        return;
+    const int want = Descending ? 1 : -1;
+    if (const TextCompare& collate = textCompare())
+        quickSort(cells(), 0, m_size - 1, want, collate);
+    else
+        quickSort(cells(), 0, m_size - 1, want, compareFolded);
+}
+
+void clsStringArray::Shuffle() { Shuffle(EditorRandom()); }
+
+// One draw per line, in index order: line i changes place with line
+// floor(r * n) of the whole list. The partners are drawn a few turns ahead
+// so that their cells are on their way from memory when their turn comes;
+// the draws and the exchanges keep their order.
+void clsStringArray::Shuffle(clsRandom& Generator)
+{
+    const int32_t last = GetSize() - 1;
+    const int32_t n = GetSize();
+    if (n <= 0)
+        return;
+    const auto draw = [&]() {
+        const auto j = static_cast<int32_t>(std::floor(Generator.Next() * n));
+        return j < n ? j : n - 1; // r * n may round up to n for large n
+    };
+    Cell* c = cells();
+    constexpr int32_t kAhead = 32;
+    int32_t partner[kAhead];
+    for (int32_t k = 0; k < kAhead && k <= last; ++k) {
+        partner[k] = draw();
+        __builtin_prefetch(c + partner[k], 1);
+    }
+    for (int32_t i = 0; i <= last; ++i) {
+        const int32_t j = partner[i % kAhead];
+        if (i + kAhead <= last) {
+            const int32_t ahead = draw();
+            partner[i % kAhead] = ahead;
+            __builtin_prefetch(c + ahead, 1);
+        }
+        std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
+    }
+}

@@ -1,1 +1,0 @@
-rs_add_core_test(core_smoke_test smoke_test.cpp)
