@@ -41,7 +41,7 @@ scenario_line_commands() {
     edit_menu j                               # shuffle: the same lines in some order
     key ctrl+s
     sleep 1
-    [ "$(tr -d '\r' <"$f" | sort)" = "$(printf 'A1\nafter\nb\nbefore\nc\nfirst')" ] || fail "shuffle lost lines"
+    [ "$(tr -d '\r' <"$f" | LC_ALL=C sort)" = "$(printf 'A1\nafter\nb\nbefore\nc\nfirst')" ] || fail "shuffle lost lines"
 }
 
 # The toolbar, row clicks, a drag and the context menu, with the pointer.
