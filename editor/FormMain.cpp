@@ -1,28 +1,248 @@
 #include "editor/FormMain.h"
 
+#include "files/LineFile.h"
+
+#include "platform/MsgBox.h"
+#include "platform/ScrollBar16.h"
 #include "view/clsListSurface.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
 
-// Placeholder window until the real one lands.
-FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+// One entry of the menu bar: a menu (Member and Slot null, Menu set), an item,
+// or a separator (Caption null).
+struct MenuEntry {
+    const char* Name;
+    const char16_t* Caption;
+    QKeySequence Shortcut;
+    QAction* FormMain::*Member;
+    void (FormMain::*Slot)();
+};
+
+// The Help > Version notice, after the title and version line.
+constexpr char16_t kMakerNotice[] = u"© Rowsmith の開発者";
+constexpr char16_t kHowTo[] = u"大事なファイルを変にしちゃわないようにだけは気をつけろ！\r\n以上。";
+
+} // namespace
+
+FormMain::FormMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(platform::AppTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/rowsmith/rowsmith.png")));
+    setAcceptDrops(true);
+
     surface = new clsListSurface(this);
     setCentralWidget(surface);
-    setWindowTitle(QStringLiteral("Rowsmith"));
+
+    createToolBar();
+    createScrollBars();
+    createMenus();
+
+    setTabOrder(picToolBar, cmdEdit);
+    setTabOrder(cmdEdit, cmdAdd);
+    setTabOrder(cmdAdd, cmdDelete);
+    setTabOrder(cmdDelete, cmdUp);
+    setTabOrder(cmdUp, cmdDown);
+    setTabOrder(cmdDown, vscData);
+    setTabOrder(vscData, hscData);
+
+    // Key preview: every key pressed in the window passes through eventFilter first.
+    for (QWidget* w : std::initializer_list<QWidget*>{this, surface, picToolBar, cmdEdit, cmdAdd,
+                                                      cmdDelete, cmdUp, cmdDown, vscData, hscData})
+        w->installEventFilter(this);
+
+    // The inner area (the surface under the menu bar) starts at 6705 x 5310 twips.
+    resize(TwipsToPixelsX(6705), TwipsToPixelsY(5310) + menuBar()->sizeHint().height());
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain()
+{
+    // The bars outlive the members; keep their last notifications away from a half-destroyed window.
+    vscData->disconnect(this);
+    hscData->disconnect(this);
+    VScroll.ScrollBar(nullptr);
+}
 
-void FormMain::StartUp(const QString&) { mnuFileNew_Click(); }
+void FormMain::createToolBar()
+{
+    picToolBar = new QWidget(surface);
+    picToolBar->setObjectName(QStringLiteral("picToolBar"));
+    picToolBar->setAutoFillBackground(true);
+    picToolBar->setFocusPolicy(Qt::TabFocus);
+    picToolBar->setGeometry(0, 0, TwipsToPixelsX(6705), TwipsToPixelsY(495));
 
-void FormMain::mnuFileNew_Click() {
+    struct Button {
+        QPushButton* FormMain::*Member;
+        const char* Name;
+        const char16_t* Caption;
+        const char16_t* ToolTip;
+        int Left;
+        QAction* FormMain::*Runs;
+    };
+    const Button buttons[] = {
+        {&FormMain::cmdEdit, "cmdEdit", u"E", u"編集", 120, &FormMain::mnuEditEdit},
+        {&FormMain::cmdAdd, "cmdAdd", u"+", u"追加", 360, &FormMain::mnuEditAddAfter},
+        {&FormMain::cmdDelete, "cmdDelete", u"-", u"削除", 600, &FormMain::mnuEditDelete},
+        {&FormMain::cmdUp, "cmdUp", u"↑", u"上へ", 840, &FormMain::mnuEditMoveUp},
+        {&FormMain::cmdDown, "cmdDown", u"↓", u"下へ", 1080, &FormMain::mnuEditMoveDown},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf16(b.Caption), picToolBar);
+        button->setObjectName(QLatin1String(b.Name));
+        button->setToolTip(QString::fromUtf16(b.ToolTip));
+        button->setAccessibleName(button->toolTip());
+        button->setGeometry(TwipsToPixelsX(b.Left), TwipsToPixelsY(120), TwipsToPixelsX(255),
+                            TwipsToPixelsY(255));
+        this->*b.Member = button;
+    }
+}
+
+void FormMain::createScrollBars()
+{
+    vscData = new QScrollBar(Qt::Vertical, surface);
+    vscData->setObjectName(QStringLiteral("vscData"));
+    vscData->setGeometry(TwipsToPixelsX(4800), TwipsToPixelsY(1440), TwipsToPixelsX(255),
+                         TwipsToPixelsY(1215));
+    hscData = new QScrollBar(Qt::Horizontal, surface);
+    hscData->setObjectName(QStringLiteral("hscData"));
+    hscData->setGeometry(TwipsToPixelsX(3600), TwipsToPixelsY(2640), TwipsToPixelsX(1215),
+                         TwipsToPixelsY(255));
+    for (QScrollBar* bar : {vscData, hscData}) {
+        bar->setRange(0, 32767);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        // The rows follow the thumb while it is dragged.
+        bar->setTracking(true);
+    }
+    // Direct connections: a write of the position runs the handler before the write returns.
+    connect(vscData, &QScrollBar::valueChanged, this, &FormMain::vscData_Change, Qt::DirectConnection);
+    connect(hscData, &QScrollBar::valueChanged, this, &FormMain::hscData_Change, Qt::DirectConnection);
+    vscAdapter_ = std::make_unique<ScrollBar16>(vscData);
+}
+
+void FormMain::createMenus()
+{
+    using K = QKeySequence;
+    const MenuEntry entries[] = {
+        {"mnuFile", u"ファイル(&F)", {}, nullptr, nullptr},
+        {"mnuFileNew", u"新規作成(&N)", K(Qt::CTRL | Qt::Key_N), &FormMain::mnuFileNew, &FormMain::mnuFileNew_Click},
+        {"mnuFileOpen", u"開く(&O)...", K(Qt::CTRL | Qt::Key_O), &FormMain::mnuFileOpen, &FormMain::mnuFileOpen_Click},
+        {"mnuFileSave", u"上書き保存(&S)", K(Qt::CTRL | Qt::Key_S), &FormMain::mnuFileSave, &FormMain::mnuFileSave_Click},
+        {"mnuFileSaveAs", u"名前をつけて保存(&A)...", K(Qt::CTRL | Qt::Key_A), &FormMain::mnuFileSaveAs,
+         &FormMain::mnuFileSaveAs_Click},
+        {"mnuFileS", nullptr, {}, nullptr, nullptr},
+        {"mnuFileExit", u"終了(&X)", {}, &FormMain::mnuFileExit, &FormMain::mnuFileExit_Click},
+        {"mnuEdit", u"編集(&E)", {}, nullptr, nullptr},
+        {"mnuEditEdit", u"選択項目を編集(&E)", {}, &FormMain::mnuEditEdit, &FormMain::mnuEditEdit_Click},
+        {"mnuEditEditS", nullptr, {}, nullptr, nullptr},
+        {"mnuEditAddBefore", u"選択項目の前に追加(&B)", K(Qt::SHIFT | Qt::Key_Insert), &FormMain::mnuEditAddBefore,
+         &FormMain::mnuEditAddBefore_Click},
+        {"mnuEditAddAfter", u"選択項目の後に追加(&A)", K(Qt::CTRL | Qt::Key_Insert), &FormMain::mnuEditAddAfter,
+         &FormMain::mnuEditAddAfter_Click},
+        {"mnuEditAddFirst", u"先頭に追加(&T)", {}, &FormMain::mnuEditAddFirst, &FormMain::mnuEditAddFirst_Click},
+        {"mnuEditAddLast", u"最後に追加(&P)", {}, &FormMain::mnuEditAddLast, &FormMain::mnuEditAddLast_Click},
+        {"mnuEditAddS", nullptr, {}, nullptr, nullptr},
+        {"mnuEditDelete", u"削除(&D)", K(Qt::Key_Delete), &FormMain::mnuEditDelete, &FormMain::mnuEditDelete_Click},
+        {"mnuEditDeleteS", nullptr, {}, nullptr, nullptr},
+        {"mnuEditMoveUp", u"上へ移動(&U)", {}, &FormMain::mnuEditMoveUp, &FormMain::mnuEditMoveUp_Click},
+        {"mnuEditMoveDown", u"下へ移動(&N)", {}, &FormMain::mnuEditMoveDown, &FormMain::mnuEditMoveDown_Click},
+        {"mnuEditMoveFirst", u"一番上に移動(&F)", {}, &FormMain::mnuEditMoveFirst, &FormMain::mnuEditMoveFirst_Click},
+        {"mnuEditMoveLast", u"一番下に移動(&L)", {}, &FormMain::mnuEditMoveLast, &FormMain::mnuEditMoveLast_Click},
+        {"mnuEditMoves", nullptr, {}, nullptr, nullptr},
+        {"mnuEditFind", u"検索(&1)", K(Qt::CTRL | Qt::Key_F), &FormMain::mnuEditFind, &FormMain::mnuEditFind_Click},
+        {"mnuEditFindDown", u"下を検索(2)", K(Qt::Key_F3), &FormMain::mnuEditFindDown, &FormMain::mnuEditFindDown_Click},
+        {"mnuEditFindUp", u"上を検索(&2)", K(Qt::SHIFT | Qt::Key_F3), &FormMain::mnuEditFindUp,
+         &FormMain::mnuEditFindUp_Click},
+        {"mnuEditFindS", nullptr, {}, nullptr, nullptr},
+        {"mnuEditSort", u"ソート(&S)", {}, &FormMain::mnuEditSort, &FormMain::mnuEditSort_Click},
+        {"mnuEditSortReverse", u"逆ソート(&R)", {}, &FormMain::mnuEditSortReverse, &FormMain::mnuEditSortReverse_Click},
+        {"mnuSortShuffle", u"シャッフル(&J)", {}, &FormMain::mnuSortShuffle, &FormMain::mnuSortShuffle_Click},
+        {"mnuHelp", u"ヘルプ(&H)", {}, nullptr, nullptr},
+        {"mnuHelpHowTo", u"使い方(&H)", {}, &FormMain::mnuHelpHowTo, &FormMain::mnuHelpHowTo_Click},
+        {"mnuHelpHowToS", nullptr, {}, nullptr, nullptr},
+        {"mnuHelpAbout", u"バージョン(&A)", K(Qt::Key_F1), &FormMain::mnuHelpAbout, &FormMain::mnuHelpAbout_Click},
+    };
+
+    QMenu* menu = nullptr;
+    for (const MenuEntry& e : entries) {
+        const QString name = QLatin1String(e.Name);
+        if (!e.Caption) {
+            menu->addSeparator()->setObjectName(name);
+        } else if (!e.Member) {
+            menu = menuBar()->addMenu(QString::fromUtf16(e.Caption));
+            menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
+            if (name == QLatin1String("mnuFile"))
+                mnuFile = menu;
+            else if (name == QLatin1String("mnuEdit"))
+                mnuEdit = menu;
+            else
+                mnuHelp = menu;
+        } else {
+            // Menu items keep the default window-wide shortcut context: the keys work
+            // whichever control of the window has the focus.
+            QAction* action = menu->addAction(QString::fromUtf16(e.Caption));
+            action->setObjectName(name);
+            action->setShortcut(e.Shortcut);
+            this->*e.Member = action;
+            connect(action, &QAction::triggered, this, e.Slot);
+        }
+    }
+
+    // A button does exactly what its menu item does.
+    connect(cmdEdit, &QPushButton::clicked, mnuEditEdit, &QAction::trigger);
+    connect(cmdAdd, &QPushButton::clicked, mnuEditAddAfter, &QAction::trigger);
+    connect(cmdDelete, &QPushButton::clicked, mnuEditDelete, &QAction::trigger);
+    connect(cmdUp, &QPushButton::clicked, mnuEditMoveUp, &QAction::trigger);
+    connect(cmdDown, &QPushButton::clicked, mnuEditMoveDown, &QAction::trigger);
+}
+
+void FormMain::StartUp(const QString& StartupPath)
+{
+    VScroll.ScrollBar(vscAdapter_.get());
+    // Every double quote goes, wherever it stands; nothing else is trimmed or split.
+    QString path = StartupPath;
+    path.remove(QLatin1Char('"'));
+    if (!path.isEmpty() && linefile::IsExistingFile(QFile::encodeName(path).toStdString())) {
+        // The full path, so that a later Save writes this file whatever the
+        // current folder has become by then.
+        OpenFile(QFileInfo(path).absoluteFilePath());
+        return;
+    }
+    mnuFileNew_Click();
+}
+
+void FormMain::mnuFileNew_Click()
+{
     Lines.InitSize(0);
     SelectedIndex = -1;
     FileName.clear();
     DrawLines();
 }
+
 void FormMain::mnuFileExit_Click() { close(); }
-void FormMain::mnuHelpHowTo_Click() {}
-void FormMain::mnuHelpAbout_Click() {}
+
+void FormMain::mnuHelpHowTo_Click() { platform::MsgBox(this, QString::fromUtf16(kHowTo)); }
+
+void FormMain::mnuHelpAbout_Click()
+{
+    platform::MsgBox(this, platform::AppTitle + QStringLiteral(" version") + QString::number(platform::AppMajor)
+                         + QLatin1Char('.') + QString::number(platform::AppMinor) + QStringLiteral("\r\n")
+                         + QString::fromUtf16(kMakerNotice));
+}
+
+// Closing never asks: there is no modified flag, and the last window's close ends the process.
 void FormMain::closeEvent(QCloseEvent* Event) { Event->accept(); }
-bool FormMain::eventFilter(QObject* Watched, QEvent* Event) { return QMainWindow::eventFilter(Watched, Event); }

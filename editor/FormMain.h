@@ -5,6 +5,7 @@
 #include "view/clsLongScroll.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     int32_t SelectedIndex = 0;
     std::u16string FindText;
     clsLongScroll VScroll;
+    // How many times DrawLines has run (for tests and diagnostics).
+    int DrawLinesCount = 0;
 
     // ---- Operations used across the editor ------------------------------
     void OpenFile(const QString& Name);
@@ -126,6 +129,8 @@ public:
     void Form_MouseMove(int Buttons, double Y);
     void Form_MouseUp(int Button);
     void Form_KeyDown(int KeyCode);
+    // The line under a pointer at height Y (may lie outside the list).
+    int32_t HitTest(double Y) const;
     // Double-click: reseed the generator, then Edit (editor/FormMainEdit.cpp).
     void Form_DblClick();
 
@@ -151,5 +156,14 @@ protected:
 private:
     void vscData_Change();
     void hscData_Change();
+    void createToolBar();
+    void createScrollBars();
+    void createMenus();
+    // How many code units of a line are enough to fill Width pixels.
+    std::size_t visibleUnits(int Width) const;
     std::unique_ptr<IScrollBar16> vscAdapter_;
+    // Key preview bookkeeping (view/FormMainSelection.cpp).
+    const QEvent* previewedEvent_ = nullptr;
+    quint64 previewedStamp_ = 0;
+    QPointer<QWidget> previewedReceiver_;
 };

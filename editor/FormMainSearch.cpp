@@ -1,6 +1,62 @@
+// Find, Find down and Find up: step from line to line that holds FindText.
 #include "editor/FormMain.h"
 
-// Placeholder until search lands.
-void FormMain::mnuEditFind_Click() {}
-void FormMain::mnuEditFindDown_Click() {}
-void FormMain::mnuEditFindUp_Click() {}
+#include "inputbox/modInputBoxEx.h"
+#include "editor/TextSearch.h"
+#include "platform/MsgBox.h"
+
+namespace {
+QString toQString(std::u16string_view s) {
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+} // namespace
+
+// Asks for the search text. False when the answer is empty (also Cancel):
+// the command then ends and FindText keeps its value.
+static bool askFindText(FormMain& Form) {
+    const QString answer = modInputBoxEx::InputBoxEx(QStringLiteral("検索文字列？"), QString(), QString());
+    if (answer.isEmpty())
+        return false;
+    Form.FindText = answer.toStdU16String();
+    return true;
+}
+
+static void findDown(FormMain& Form) {
+    const int32_t found = TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText);
+    if (found < 0) {
+        platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が下方向に見つかりませんでした。"));
+        return;
+    }
+    Form.SelectedIndex = found;
+    Form.Focus();
+    Form.DrawLines();
+}
+
+static void findUp(FormMain& Form) {
+    const int32_t found = TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
+    if (found < 0) {
+        platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が上方向に見つかりませんでした。"));
+        return;
+    }
+    Form.SelectedIndex = found;
+    Form.Focus();
+    Form.DrawLines();
+}
+
+void FormMain::mnuEditFind_Click() {
+    if (!askFindText(*this))
+        return;
+    findDown(*this);
+}
+
+void FormMain::mnuEditFindDown_Click() {
+    if (FindText.empty() && !askFindText(*this))
+        return;
+    findDown(*this);
+}
+
+void FormMain::mnuEditFindUp_Click() {
+    if (FindText.empty() && !askFindText(*this))
+        return;
+    findUp(*this);
+}

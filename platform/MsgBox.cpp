@@ -18,7 +18,11 @@ void MsgBox(QWidget* Owner, const QString& Text) {
         hook()(Text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, AppTitle, Text, QMessageBox::Ok, Owner);
+    // The texts end their lines with CR LF; the label breaks lines at LF alone.
+    QString shown = Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::NoIcon, AppTitle, shown, QMessageBox::Ok, Owner);
+    box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("msgBox"));
     box.setWindowRole(QStringLiteral("msgBox"));
     box.exec();

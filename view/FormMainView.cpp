@@ -1,16 +1,149 @@
+// The list area: painting the rows, keeping the selected row in view, placing
+// the scroll bars, and the bars' notifications.
 #include "editor/FormMain.h"
 
-// Placeholder until the view lands.
-void FormMain::DrawLines() {}
-void FormMain::Focus() {}
-void FormMain::Form_Paint(QPainter&) {}
-void FormMain::Form_Resize() {}
-void FormMain::vscData_Change() {}
-void FormMain::hscData_Change() {}
-int FormMain::ToolBarHeight() const { return 0; }
-int FormMain::RowHeight() const { return 1; }
-int FormMain::ListWidth() const { return 0; }
-int FormMain::ListHeight() const { return 0; }
-int FormMain::VisibleRows() const { return 0; }
-int FormMain::TwipsToPixelsX(double Twips) const { return static_cast<int>(Twips / 15); }
-int FormMain::TwipsToPixelsY(double Twips) const { return static_cast<int>(Twips / 15); }
+#include "view/RowModel.h"
+#include "view/clsListSurface.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+int FormMain::TwipsToPixelsX(double Twips) const
+{
+    return static_cast<int>(std::lround(Twips * surface->logicalDpiX() / 1440.0));
+}
+
+int FormMain::TwipsToPixelsY(double Twips) const
+{
+    return static_cast<int>(std::lround(Twips * surface->logicalDpiY() / 1440.0));
+}
+
+int FormMain::ToolBarHeight() const { return picToolBar->height(); }
+
+int FormMain::RowHeight() const { return std::max(1, QFontMetrics(font()).height()); }
+
+int FormMain::ListWidth() const { return surface->width() - vscData->width(); }
+
+int FormMain::ListHeight() const { return surface->height() - ToolBarHeight() - hscData->height(); }
+
+int FormMain::VisibleRows() const
+{
+    return static_cast<int>(std::floor(static_cast<double>(ListHeight()) / RowHeight()));
+}
+
+std::size_t FormMain::visibleUnits(int Width) const
+{
+    // The narrowest printable ASCII character bounds how many characters can
+    // fit; the slack covers a few combining marks and the like that take no room.
+    const QFontMetricsF metrics(font());
+    qreal narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+    narrowest = std::max<qreal>(narrowest, 1.0);
+    return static_cast<std::size_t>(std::ceil(std::max(Width, 0) / narrowest)) + 16;
+}
+
+void FormMain::DrawLines()
+{
+    ++DrawLinesCount;
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int n = VisibleRows();
+    // The rows are painted by the surface's paint event, from the state as it is now.
+    if (n >= 0 && W > 0)
+        surface->repaint(0, T, W, (n + 1) * RowHeight());
+    const int32_t size = Lines.GetSize();
+    VScroll.Max(size >= 1 ? size - 1 : 0);
+    if (n > 1)
+        vscData->setPageStep(n - 1);
+}
+
+void FormMain::Form_Paint(QPainter& Painter)
+{
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int h = RowHeight();
+    const int n = VisibleRows();
+    if (n < 0 || W <= 0)
+        return;
+
+    // Only the rows inside the area being painted are looked at.
+    int first = 0;
+    int last = n;
+    if (Painter.hasClipping()) {
+        const QRect clip = Painter.clipBoundingRect().toAlignedRect();
+        first = std::max(first, (clip.top() - T) / h);
+        last = std::min(last, (clip.bottom() - T) / h);
+        if (clip.bottom() < T || first > last)
+            return;
+    }
+
+    const int32_t f = VScroll.Value();
+    const auto rows = rowmodel::VisibleRows(Lines, static_cast<int64_t>(f) + first, last - first + 1,
+                                            SelectedIndex, hscData->value(), visibleUnits(W));
+    const QPalette& palette = surface->palette();
+    const int ascent = QFontMetrics(font()).ascent();
+    Painter.setFont(font());
+    for (int i = first; i <= last; ++i) {
+        const rowmodel::Row& row = rows[static_cast<std::size_t>(i - first)];
+        const QRect band(0, T + i * h, W, h);
+        switch (row.Role) {
+        case rowmodel::RowRole::Workspace:
+            Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Mid));
+            continue;
+        case rowmodel::RowRole::Selected:
+            Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Highlight));
+            Painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
+            break;
+        case rowmodel::RowRole::Normal:
+            Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Base));
+            Painter.setPen(palette.color(QPalette::Active, QPalette::Text));
+            break;
+        }
+        Painter.drawText(QPoint(0, band.top() + ascent),
+                         QString::fromUtf16(row.Text.data(), static_cast<qsizetype>(row.Text.size())));
+    }
+}
+
+void FormMain::Focus()
+{
+    const int n = VisibleRows();
+    const int32_t f = VScroll.Value();
+    if (f > SelectedIndex) {
+        if (SelectedIndex >= 0)
+            VScroll.Value(SelectedIndex);
+        return;
+    }
+    const int64_t g = static_cast<int64_t>(SelectedIndex) - n + 1;
+    if (f < g)
+        VScroll.Value(static_cast<int32_t>(std::min<int64_t>(g, std::numeric_limits<int32_t>::max())));
+}
+
+void FormMain::Form_Resize()
+{
+    // The toolbar is docked across the top at the full width.
+    picToolBar->setGeometry(0, 0, surface->width(), picToolBar->height());
+
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int L = ListHeight();
+    // Each bar is placed on its own: a bar that would get a negative size keeps
+    // its place, and the other is still placed.
+    if (L >= 0)
+        vscData->setGeometry(W, T, vscData->width(), L);
+    if (W >= 0)
+        hscData->setGeometry(0, T + L, W, hscData->height());
+}
+
+void FormMain::vscData_Change()
+{
+    VScroll.Update();
+    DrawLines();
+}
+
+void FormMain::hscData_Change() { DrawLines(); }

@@ -35,18 +35,20 @@ void clsLongScroll::Max(int32_t NewValue) {
     max_ = NewValue;
 }
 
-// A request outside 0..Max (a selection past the end of the list, or a window
-// too low for two whole rows) is brought to the nearest end of the range, so
-// the bar is never handed a position it cannot hold and the view shows the
-// nearest real lines instead of empty rows.
+// Focus can ask for a first line beyond Max (a selection past the end of the
+// list, a line added while Max still describes the shorter list, or a window
+// too low for two whole rows). The bar is then given the nearest end of its
+// range, never a position it cannot hold, while Value keeps the line asked
+// for, so the view shows what was asked; the next move of the bar brings
+// Value back into 0..Max through Update.
 void clsLongScroll::Value(int32_t NewValue) {
-    const int32_t wanted = std::clamp(NewValue, 0, std::max(max_, 0));
     if (bar_) {
-        const int16_t p = std::clamp<int16_t>(ToIntValue(wanted), 0, bar_->GetMaximum());
+        const int16_t barMax = std::max<int16_t>(bar_->GetMaximum(), 0);
+        const int16_t p = std::clamp<int16_t>(ToIntValue(NewValue), 0, barMax);
         if (bar_->GetPosition() != p)
             bar_->SetPosition(p);
     }
-    value_ = wanted;
+    value_ = NewValue;
 }
 
 void clsLongScroll::Update() {

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build-package/: ./scripts/package.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages "${RS_BUILD_PKGS[@]}" dpkg-dev fakeroot
+if [ ! -f build-package/build.ninja ]; then
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DBUILD_TESTING=OFF
+fi
+cmake --build build-package -j"$(nproc)"
+(cd build-package && cpack -G DEB)
+ls build-package/*.deb

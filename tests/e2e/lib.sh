@@ -1,0 +1,193 @@
+# Helpers for the end-to-end tests: a private X server, a window manager, the
+# real rowsmith binary, and xdotool to drive it. Every wait is bounded and
+# every process started here is ended by its id when the test exits.
+set -euo pipefail
+
+E2E_BIN=${E2E_BIN:?path of the rowsmith binary}
+E2E_SHOTS=${E2E_SHOTS:-}
+E2E_TMP=$(mktemp -d /tmp/rowsmith-e2e.XXXXXX)
+E2E_PIDS=()
+MAIN_WID=
+APP_PID=
+
+e2e_cleanup() {
+    local pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "/tmp/rowsmith-e2e-fail-$$.png" 2>/dev/null &&
+            echo "screen saved to /tmp/rowsmith-e2e-fail-$$.png" >&2 || true
+    fi
+    exit 1
+}
+
+# Start Xvfb on a free display and a window manager so focus works as on a desktop.
+start_x() {
+    local fifo=$E2E_TMP/displayfd
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    local num
+    read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=:$num
+    matchbox-window-manager -use_titlebar yes >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 0.5
+}
+
+# Start the editor with the given arguments and wait for its main window.
+start_app() {
+    (cd "${E2E_CWD:-$E2E_TMP}" && exec setsid env LC_ALL=${E2E_LOCALE:-C.UTF-8} QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= \
+        "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    E2E_PIDS+=($APP_PID)
+    MAIN_WID=$(wait_window '^Rowsmith$') || fail "main window did not appear"
+    focus_main
+}
+
+# Print the id of the first visible window whose name matches, waiting up to 10 s.
+wait_window() {
+    local wid
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$wid" ] || return 1
+    echo "$wid"
+}
+
+# The active window, once it differs from the main window (a dialog), within 10 s.
+wait_dialog() {
+    local w
+    for _ in $(seq 100); do
+        w=$(xdotool getactivewindow 2>/dev/null || true)
+        if [ -n "$w" ] && [ "$w" != "$MAIN_WID" ]; then
+            echo "$w"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Wait until the main window is active again (the dialog closed), within 10 s.
+wait_main_active() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$MAIN_WID" ] && return 0
+        sleep 0.1
+    done
+    fail "main window did not become active again"
+}
+
+focus_main() {
+    xdotool windowactivate --sync "$MAIN_WID" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN_WID"
+    wait_main_active
+}
+
+window_name() { xdotool getwindowname "$1"; }
+window_role() { xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'; }
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+# Type text into the focused window; slow enough for non-ASCII remapping.
+type_text() { xdotool type --delay 100 -- "$1"; }
+
+# Answer the input box: type TEXT (replacing what it shows) and press Enter.
+answer_input() {
+    local d
+    d=$(wait_dialog) || fail "input box did not appear"
+    [ "$(window_role "$d")" = FormInputBoxEx ] || fail "expected the input box, got role '$(window_role "$d")'"
+    key ctrl+a BackSpace
+    [ -n "$1" ] && type_text "$1"
+    key Return
+    wait_main_active
+}
+
+cancel_input() {
+    local d
+    d=$(wait_dialog) || fail "input box did not appear"
+    [ "$(window_role "$d")" = FormInputBoxEx ] || fail "expected the input box"
+    key Escape
+    wait_main_active
+}
+
+# Expect a message box; print its text from the application's log of shown messages.
+expect_message() {
+    local d
+    d=$(wait_dialog) || fail "message box did not appear"
+    [ "$(window_role "$d")" = msgBox ] || fail "expected a message box, got role '$(window_role "$d")'"
+    [ "$(window_name "$d")" = Rowsmith ] || fail "message box caption is '$(window_name "$d")'"
+    [ -n "${E2E_SHOTS:-}" ] && [ -n "${1:-}" ] && shot "$1"
+    key Return
+    wait_main_active
+}
+
+# Save the screen (or the active window) as PNG into the shots folder.
+shot() {
+    [ -n "$E2E_SHOTS" ] || return 0
+    mkdir -p "$E2E_SHOTS"
+    import -window root "$E2E_SHOTS/$1.png"
+}
+
+# The selected row's number, read through the file after Save is not
+# possible for selections; tests check files instead. Compare a file's bytes
+# with a printf-style expectation.
+expect_bytes() {
+    local file=$1 expected=$2
+    local actual
+    actual=$(od -An -c "$file" | tr -s ' \n' ' ')
+    local want
+    want=$(printf "$expected" | od -An -c | tr -s ' \n' ' ')
+    [ "$actual" = "$want" ] || fail "$file holds [$actual], expected [$want]"
+}
+
+# Wait until a file exists and its contents settle (after a save), within 10 s.
+wait_file_bytes() {
+    local file=$1 expected=$2
+    for _ in $(seq 100); do
+        if [ -f "$file" ] && [ "$(od -An -c "$file" | tr -s ' \n' ' ')" = \
+            "$(printf "$expected" | od -An -c | tr -s ' \n' ' ')" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    expect_bytes "$file" "$expected"
+}
+
+# Find the rows by looking: the selected row is painted in the highlight
+# colour, so its band in a screenshot of the window gives the top of the
+# selected row and the row height. Call with the selected row on screen.
+ROW_TOP=
+ROW_H=
+calibrate_rows() {
+    local selected_row=$1
+    import -window "$MAIN_WID" "$E2E_TMP/cal.png"
+    # Column x=4 of the window, one line per pixel: "0,Y: (R,G,B..."
+    local ys
+    ys=$(convert "$E2E_TMP/cal.png" -crop 1x+4+0 +repage txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 && $4 == 48 && $5 == 140 && $6 == 198 { print $2 }')
+    [ -n "$ys" ] || fail "no highlighted row found"
+    local first last
+    first=$(echo "$ys" | head -1)
+    last=$(echo "$ys" | tail -1)
+    ROW_H=$((last - first + 1))
+    ROW_TOP=$((first - selected_row * ROW_H))
+}
+
+# Press (and release) a pointer button on screen row i.
+click_row() {
+    local i=$1 button=${2:-1}
+    [ -n "$ROW_TOP" ] || fail "calibrate_rows first"
+    xdotool mousemove --window "$MAIN_WID" 40 $((ROW_TOP + i * ROW_H + ROW_H / 2)) click "$button"
+}
+
+row_y() { echo $((ROW_TOP + $1 * ROW_H + ROW_H / 2)); }

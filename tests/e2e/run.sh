@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs one end-to-end scenario: run.sh BINARY SCENARIO [SHOTS_DIR]
+set -euo pipefail
+export E2E_BIN=$1
+SCENARIO=$2
+export E2E_SHOTS=${3:-}
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/lib.sh"
+. "$HERE/scenarios.sh"
+start_x
+"scenario_$SCENARIO"
+echo "PASS: $SCENARIO"

@@ -1,0 +1,1 @@
+rs_add_widget_test(editor_commands_test editor_commands_test.cpp)

@@ -1,0 +1,1 @@
+rs_add_core_test(search_test search_test.cpp)

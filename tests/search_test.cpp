@@ -1,0 +1,66 @@
+#include "editor/TextSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+clsStringArray makeLines(std::initializer_list<std::u16string_view> lines) {
+    clsStringArray a;
+    for (auto l : lines)
+        a.Push(l);
+    return a;
+}
+
+TEST(TextSearch, MatcherAgreesWithFindOnRandomText) {
+    std::mt19937 rng(7);
+    const char16_t alphabet[] = {u'a', u'b', u'A', 0x3042, 0x30A2, 0xFF71, 0xD800, 0xDC00, 0x0161, 0x6161};
+    auto randomText = [&](size_t maxLen) {
+        std::u16string s(rng() % (maxLen + 1), u'a');
+        for (auto& c : s)
+            c = alphabet[rng() % std::size(alphabet)];
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string hay = randomText(40);
+        const std::u16string needle = randomText(4).append(1, alphabet[rng() % 3]);
+        const TextSearch::Matcher m(needle);
+        ASSERT_EQ(m.Contains(hay), hay.find(needle) != std::u16string::npos)
+            << "round " << round;
+    }
+}
+
+TEST(TextSearch, BinaryComparison) {
+    struct Case {
+        std::u16string_view hay, needle;
+        bool found;
+    } cases[] = {
+        {u"abc", u"abc", true},     {u"xxabc", u"abc", true},   {u"abC", u"abc", false},
+        {u"ｱ", u"ア", false},       {u"あ", u"ア", false},      {u"ab", u"abc", false},
+        {u"", u"a", false},         {u"abcabc", u"ca", true},   {u"aaab", u"aab", true},
+        {u"\u0161", u"\u6161", false}, // same low byte, different unit
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextSearch::Matcher(c.needle).Contains(c.hay), c.found)
+            << std::string(c.hay.begin(), c.hay.end());
+}
+
+TEST(TextSearch, ScansSkipTheSelectionAndNeverWrap) {
+    const clsStringArray lines = makeLines({u"key 0", u"none", u"key 2", u"none", u"key 4"});
+    struct Case {
+        int32_t selected;
+        int32_t down, up;
+    } cases[] = {
+        {-1, 0, -1}, {0, 2, -1}, {2, 4, 0}, {4, -1, 2}, {5, -1, 4}, {9, -1, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextSearch::FindDown(lines, c.selected, u"key"), c.down) << c.selected;
+        EXPECT_EQ(TextSearch::FindUp(lines, c.selected, u"key"), c.up) << c.selected;
+    }
+    EXPECT_EQ(TextSearch::FindDown(clsStringArray(), -1, u"k"), -1);
+    EXPECT_EQ(TextSearch::FindDown(lines, INT32_MAX, u"k"), -1);
+    EXPECT_EQ(TextSearch::FindUp(lines, INT32_MIN, u"k"), -1);
+}
+
+} // namespace

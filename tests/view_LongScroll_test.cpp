@@ -1,0 +1,250 @@
+#include "view/clsLongScroll.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A bar like the real one: 16-bit position and maximum, minimum 0, and a
+// change notification raised before a write returns whenever the position
+// moves (also when a smaller maximum pulls it down).
+class FakeBar : public IScrollBar16 {
+public:
+    int16_t max = 32767;
+    int16_t pos = 0;
+    int positionWrites = 0;
+    std::function<void()> onChange;
+
+    int16_t GetMaximum() const override { return max; }
+    void SetMaximum(int16_t NewValue) override
+    {
+        EXPECT_GE(NewValue, 0);
+        max = NewValue;
+        if (pos > max)
+            move(max);
+    }
+    int16_t GetPosition() const override { return pos; }
+    void SetPosition(int16_t NewValue) override
+    {
+        ++positionWrites;
+        EXPECT_GE(NewValue, 0) << "position below the range";
+        EXPECT_LE(NewValue, max) << "position above the range";
+        move(NewValue);
+    }
+    // A move by the user.
+    void move(int16_t NewValue)
+    {
+        if (NewValue == pos)
+            return;
+        pos = NewValue;
+        if (onChange)
+            onChange();
+    }
+};
+
+struct Bound {
+    FakeBar bar;
+    clsLongScroll scroll;
+    Bound() { scroll.ScrollBar(&bar); }
+};
+
+} // namespace
+
+TEST(clsLongScroll, StartsEmptyAndUpdateBeforeMaxGivesZero)
+{
+    Bound b;
+    EXPECT_EQ(b.scroll.Max(), 0);
+    EXPECT_EQ(b.scroll.Value(), 0);
+    b.bar.pos = 1234; // the bar still has its designed maximum 32767
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 0);
+}
+
+TEST(clsLongScroll, IdentityUpToBarLimit)
+{
+    for (int32_t max : {1, 1000, 32766, 32767}) {
+        SCOPED_TRACE(max);
+        Bound b;
+        b.scroll.Max(max);
+        EXPECT_EQ(b.bar.max, max);
+        for (int32_t v : {0, 1, max / 2, max - 1, max}) {
+            b.scroll.Value(v);
+            EXPECT_EQ(b.bar.pos, v);
+            EXPECT_EQ(b.scroll.Value(), v);
+            EXPECT_EQ(b.scroll.ToIntValue(static_cast<int32_t>(v)), v);
+            EXPECT_EQ(b.scroll.ToLongValue(static_cast<int16_t>(v)), v);
+        }
+        b.bar.move(static_cast<int16_t>(max / 3));
+        b.scroll.Update();
+        EXPECT_EQ(b.scroll.Value(), max / 3);
+    }
+}
+
+TEST(clsLongScroll, LossyAboveBarLimit)
+{
+    // Expected values worked out independently: floor((32767 / Max) * v) and
+    // floor((Max / 32767) * p) in double precision.
+    struct Case {
+        int32_t max;
+        int32_t longValue;
+        int16_t intValue;
+    };
+    for (const Case& c : {Case{32768, 1, 0}, Case{32768, 16384, 16383}, Case{32768, 32768, 32767},
+                          Case{100000, 1, 0}, Case{100000, 50000, 16383}, Case{100000, 99999, 32766},
+                          Case{100000, 100000, 32767}, Case{1000000, 1000000, 32766}}) {
+        SCOPED_TRACE(testing::Message() << c.max << " " << c.longValue);
+        Bound b;
+        b.scroll.Max(c.max);
+        EXPECT_EQ(b.bar.max, 32767);
+        EXPECT_EQ(b.scroll.Max(), c.max);
+        EXPECT_EQ(b.scroll.ToIntValue(c.longValue), c.intValue);
+    }
+    struct Back {
+        int32_t max;
+        int16_t intValue;
+        int32_t longValue;
+    };
+    for (const Back& c : {Back{32768, 1, 1}, Back{32768, 32767, 32768}, Back{100000, 1, 3},
+                          Back{100000, 16383, 49998}, Back{100000, 32766, 99996}, Back{1000000, 1, 30}}) {
+        SCOPED_TRACE(testing::Message() << c.max << " " << c.intValue);
+        Bound b;
+        b.scroll.Max(c.max);
+        EXPECT_EQ(b.scroll.ToLongValue(c.intValue), c.longValue);
+    }
+}
+
+TEST(clsLongScroll, WriteThenUpdateKeepsWrittenValueUntilBarMoves)
+{
+    Bound b;
+    b.scroll.Max(100000);
+    b.scroll.Value(50001); // maps to 16383, which maps back to 49998
+    EXPECT_EQ(b.bar.pos, 16383);
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 50001);
+    // Arrow clicks move the bar by 1 and the view by about Max / 32767 lines.
+    b.bar.move(16385);
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 50004);
+    // Back one step: 16384 is still what 50004 maps to, so nothing changes...
+    b.bar.move(16384);
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 50004);
+    // ...and one more lands below the value first written.
+    b.bar.move(16383);
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 49998);
+}
+
+TEST(clsLongScroll, MaxZeroNeverMovesBarButStoresValue)
+{
+    Bound b;
+    b.bar.pos = 0;
+    b.scroll.Max(0);
+    EXPECT_EQ(b.bar.max, 0);
+    for (int32_t v : {0, 1, 5, -3, 2147483647}) {
+        b.scroll.Value(v);
+        EXPECT_EQ(b.bar.pos, 0);
+        EXPECT_EQ(b.scroll.Value(), v);
+        EXPECT_EQ(b.scroll.ToIntValue(v), 0);
+    }
+    EXPECT_EQ(b.bar.positionWrites, 0);
+}
+
+TEST(clsLongScroll, WriteOfShownValueDoesNotTouchBar)
+{
+    Bound b;
+    b.scroll.Max(100);
+    b.scroll.Value(40);
+    const int writes = b.bar.positionWrites;
+    b.scroll.Value(40);
+    EXPECT_EQ(b.bar.positionWrites, writes);
+    EXPECT_EQ(b.scroll.Value(), 40);
+}
+
+TEST(clsLongScroll, ValueWriteRunsNotificationBeforeStoring)
+{
+    Bound b;
+    b.scroll.Max(100000);
+    b.scroll.Value(1000);
+    std::vector<int32_t> seenInside;
+    b.bar.onChange = [&] {
+        b.scroll.Update();
+        seenInside.push_back(b.scroll.Value());
+    };
+    b.scroll.Value(50001);
+    // Inside: Update compared the new position with the old value's mapping and
+    // took the position's mapping; afterwards the exact value is stored.
+    ASSERT_EQ(seenInside.size(), 1u);
+    EXPECT_EQ(seenInside[0], 49998);
+    EXPECT_EQ(b.scroll.Value(), 50001);
+}
+
+TEST(clsLongScroll, SmallerMaxPullsBarDownWhileOldMaxStillStored)
+{
+    Bound b;
+    b.scroll.Max(1000);
+    b.scroll.Value(800);
+    std::vector<int32_t> maxInside, valueInside;
+    b.bar.onChange = [&] {
+        b.scroll.Update();
+        maxInside.push_back(b.scroll.Max());
+        valueInside.push_back(b.scroll.Value());
+    };
+    b.scroll.Max(100);
+    // Bar first, stored field second: the nested Update still maps with the old
+    // Max, so position 100 of a 0..100 bar reads as line 1000, past the new end.
+    ASSERT_EQ(maxInside.size(), 1u);
+    EXPECT_EQ(maxInside[0], 1000);
+    EXPECT_EQ(valueInside[0], 1000);
+    EXPECT_EQ(b.scroll.Max(), 100);
+    EXPECT_EQ(b.bar.pos, 100);
+    EXPECT_EQ(b.scroll.Value(), 1000);
+    // Emptied: position 0 is what the old value maps to on a 0..0 bar, so the
+    // value stays where it was.
+    b.scroll.Value(700);
+    b.scroll.Max(0);
+    EXPECT_EQ(b.bar.pos, 0);
+    EXPECT_EQ(b.scroll.Value(), 700);
+}
+
+TEST(clsLongScroll, RequestOutsideRangeGoesToNearestEndOfBar)
+{
+    // A first line past Max (a selection beyond the end, or one row too few)
+    // puts the bar at its end without overflowing it, and the view shows the
+    // line asked for until the bar is moved.
+    struct Case {
+        int32_t max;
+        int32_t value;
+        int16_t barPos;
+    };
+    for (const Case& c : {Case{100, 101, 100}, Case{100, 5000, 100}, Case{100, 2147483647, 100},
+                          Case{32767, 40000, 32767}, Case{100000, 100001, 32767},
+                          Case{100000, 2147483647, 32767}, Case{100, -1, 0}, Case{100000, -50, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.max << " " << c.value);
+        Bound b;
+        b.scroll.Max(c.max);
+        b.scroll.Value(c.max / 2);
+        b.scroll.Value(c.value);
+        EXPECT_EQ(b.bar.pos, c.barPos);
+        EXPECT_EQ(b.scroll.Value(), c.value);
+    }
+    // The next move of the bar brings the value back into the range.
+    Bound b;
+    b.scroll.Max(100);
+    b.scroll.Value(150);
+    b.bar.move(99);
+    b.scroll.Update();
+    EXPECT_EQ(b.scroll.Value(), 99);
+}
+
+TEST(clsLongScroll, NoBarMeansNoMapping)
+{
+    clsLongScroll s;
+    s.Max(500);
+    s.Value(20);
+    s.Update();
+    EXPECT_EQ(s.Value(), 20);
+    EXPECT_EQ(s.ToIntValue(20), 0);
+}

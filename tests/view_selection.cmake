@@ -1,0 +1,1 @@
+rs_add_widget_test(view_selection_test view_selection_test.cpp)
