@@ -106,14 +106,13 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
         }
         case 2:
         case 3: {
+            // Value keeps the line asked for, also outside 0..Max; the bar
+            // shows the nearest position it can hold.
             const int32_t v = PickValue(in, scroll.Max());
-            const int32_t wanted = std::clamp(v, 0, std::max(scroll.Max(), 0));
             scroll.Value(v);
-            FUZZ_CHECK(scroll.Value() == wanted,
-                       "Value(" + std::to_string(v) + ") stored " + std::to_string(scroll.Value()) + " with Max " +
-                           std::to_string(scroll.Max()));
+            FUZZ_CHECK(scroll.Value() == v, "Value(" + std::to_string(v) + ") stored " + std::to_string(scroll.Value()));
             if (scroll.ScrollBar()) {
-                const int16_t shown = std::clamp<int16_t>(scroll.ToIntValue(wanted), 0, bar.GetMaximum());
+                const int16_t shown = std::clamp<int16_t>(scroll.ToIntValue(v), 0, bar.GetMaximum());
                 FUZZ_CHECK(bar.GetPosition() == shown, "the bar shows the mapping of Value");
             }
             break;
