@@ -27,7 +27,10 @@ failed=()
 for t in "${targets[@]}"; do
     mkdir -p "$dir/corpus/$t" "$dir/artifacts"
     echo "== fuzz_$t for ${seconds}s"
-    if ! nice -n 10 "$dir/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
+    extra=()
+    # Operation sequences need length at once; libFuzzer would grow it too slowly.
+    [ "$t" = lines ] && extra=(-max_len=512 -len_control=0)
+    if ! nice -n 10 "$dir/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
             -print_final_stats=1 -artifact_prefix="$root/$dir/artifacts/$t-" \
             "$dir/corpus/$t" "fuzz/corpus/$t" > "$dir/fuzz_$t.log" 2>&1; then
         failed+=("$t")
