@@ -171,10 +171,10 @@ ROW_H=
 calibrate_rows() {
     local selected_row=$1
     import -window "$MAIN_WID" "$E2E_TMP/cal.png"
-    # Column x=4 of the window, one line per pixel: "0,Y: (R,G,B..."
+    # Column x=300 of the window (right of short lines' text), one line per pixel: "0,Y: (R,G,B..."
     local ys
-    ys=$(convert "$E2E_TMP/cal.png" -crop 1x+4+0 +repage txt:- |
-        awk -F'[ ,:()]+' 'NR > 1 && $4 == 48 && $5 == 140 && $6 == 198 { print $2 }')
+    ys=$(convert "$E2E_TMP/cal.png" -crop 1x+300+0 +repage txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 && $3 == 48 && $4 == 140 && $5 == 198 { print $2 }')
     [ -n "$ys" ] || fail "no highlighted row found"
     local first last
     first=$(echo "$ys" | head -1)

@@ -75,12 +75,12 @@ scenario_pointer() {
     xdotool mousemove --window "$MAIN_WID" 40 "$(row_y 1)" click --repeat 2 --delay 80 1
     answer_input dbl
     save_and_expect "$f" 'l0\r\ndbl\r\nl3\r\nedited\r\nl5'
-    # The context menu on the right button acts on the selected line.
+    # The context menu on the right button acts on the selected line (dbl),
+    # not on the row under the pointer.
     click_row 3 3
     sleep 0.5
-    shot context-menu
     key d                                        # 削除(&D)
-    save_and_expect "$f" 'l0\r\ndbl\r\nl3\r\nl5'
+    save_and_expect "$f" 'l0\r\nl3\r\nedited\r\nl5'
 }
 
 # Search down and up, the not-found message, and Cancel in every prompt.
@@ -145,8 +145,9 @@ scenario_file_dialogs() {
     wait_main_active
     wait_file_bytes "$E2E_TMP/two/exists.txt" 'x\r\ny'
     # Save writes the file that was opened, wherever the current folder moved.
+    # Opening kept the selection of the empty start (-1): Down selects line 0.
     key Down; key Delete; key ctrl+s
-    wait_file_bytes "$E2E_TMP/one/in.txt" 'x'
+    wait_file_bytes "$E2E_TMP/one/in.txt" 'y'
     [ ! -e "$E2E_TMP/two/in.txt" ] || fail "Save wrote a file the user never chose"
 }
 
@@ -177,13 +178,20 @@ scenario_failed_save() {
     return 0
 }
 
-# The input box, for the README.
+# The main window, its context menu and the input box, for the README.
 scenario_screenshots() {
     local f=$E2E_TMP/shots.txt
     for i in $(seq 0 99); do printf 'Line %d 行のテキスト\n' "$i"; done >"$f"
     start_app "$f"
     key Down; key Down; key Down
+    calibrate_rows 3
+    [ "$ROW_H" -gt 5 ] || fail "implausible row height $ROW_H"
     shot main-window
+    click_row 5 3
+    sleep 0.7
+    shot context-menu
+    key Escape
+    sleep 0.3
     key ctrl+Insert
     wait_dialog >/dev/null || fail "no input box"
     type_text 'テキスト'
@@ -191,9 +199,4 @@ scenario_screenshots() {
     shot input-box
     key Escape
     wait_main_active
-    calibrate_rows 3
-    click_row 5 3
-    sleep 0.7
-    shot context-menu
-    key Escape
 }
