@@ -7,9 +7,34 @@ edit_menu() {
     key "$1"
 }
 
+# The same for an item that opens a dialog: again if no dialog came.
+edit_menu_ask() {
+    local w
+    for _ in 1 2 3; do
+        edit_menu "$1"
+        for _ in $(seq 30); do
+            w=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$w" ] && [ "$w" != "$MAIN_WID" ] && return 0
+            sleep 0.1
+        done
+        key Escape
+    done
+    fail "no dialog after Edit menu item $1"
+}
+
+# Save, and wait for the file to hold the bytes; saving again is harmless,
+# so a dropped key is pressed again.
 save_and_expect() {
-    key ctrl+s
-    wait_file_bytes "$1" "$2"
+    local want
+    want=$(printf "$2" | od -An -c | tr -s ' \n' ' ')
+    for _ in 1 2 3; do
+        key ctrl+s
+        for _ in $(seq 30); do
+            [ "$(od -An -c "$1" | tr -s ' \n' ' ')" = "$want" ] && return 0
+            sleep 0.1
+        done
+    done
+    expect_bytes "$1" "$2"
 }
 
 # Start with a file, run every line command from the keyboard, save after each step.
@@ -17,13 +42,13 @@ scenario_line_commands() {
     local f=$E2E_TMP/lines.txt
     printf 'a\r\nb\r\nc' >"$f"
     start_app "$f"
-    edit_menu e; answer_input A1              # Edit line 0
+    edit_menu_ask e; answer_input A1              # Edit line 0
     key Down                                  # select line 1
-    key ctrl+Insert; answer_input after       # add after
-    key shift+Insert; answer_input before     # add before
+    ask ctrl+Insert; answer_input after       # add after
+    ask shift+Insert; answer_input before     # add before
     save_and_expect "$f" 'A1\r\nb\r\nbefore\r\nafter\r\nc'
-    edit_menu t; answer_input first           # add first
-    edit_menu p; answer_input last            # add last
+    edit_menu_ask t; answer_input first           # add first
+    edit_menu_ask p; answer_input last            # add last
     save_and_expect "$f" 'first\r\nA1\r\nb\r\nbefore\r\nafter\r\nc\r\nlast'
     key Delete                                # delete the last line: nothing selected
     key Up                                    # the last line again (c)
@@ -88,25 +113,25 @@ scenario_search_and_cancel() {
     local f=$E2E_TMP/search.txt
     printf 'apple\nbanana\ncherry\nbanana split\ndate' >"$f"
     start_app "$f"
-    key ctrl+f; answer_input banana         # line 1
+    ask ctrl+f; answer_input banana         # line 1
     key F3                                  # line 3
     key Delete
     save_and_expect "$f" 'apple\r\nbanana\r\ncherry\r\ndate'
-    key F3                                  # from line 3 (date): nothing below
+    ask F3                                  # from line 3 (date): nothing below
     expect_message not-found
     key shift+F3                            # up: line 1
     key Delete
     save_and_expect "$f" 'apple\r\ncherry\r\ndate'
     key Up; key Up                          # line 0
-    key shift+F3
+    ask shift+F3
     expect_message
     # Cancel: Edit keeps the line, Find keeps FindText, Add adds the default shown.
-    edit_menu e; cancel_input
-    key ctrl+f; cancel_input
-    key ctrl+Insert; cancel_input           # the search prompt left an empty default
+    edit_menu_ask e; cancel_input
+    ask ctrl+f; cancel_input
+    ask ctrl+Insert; cancel_input           # the search prompt left an empty default
     save_and_expect "$f" 'apple\r\n\r\ncherry\r\ndate'
     key ctrl+n                              # New, then Save asks for a name
-    key ctrl+s
+    ask ctrl+s
     local d
     d=$(wait_dialog) || fail "Save As did not appear"
     [ "$(window_name "$d")" = "ファイルを保存" ] || fail "save dialog title is '$(window_name "$d")'"
@@ -120,27 +145,32 @@ scenario_file_dialogs() {
     printf 'x\ny' >"$E2E_TMP/one/in.txt"
     printf 'old' >"$E2E_TMP/two/exists.txt"
     E2E_CWD=$E2E_TMP start_app
-    key ctrl+o
+    ask ctrl+o
     local d
     d=$(wait_dialog) || fail "open dialog did not appear"
     [ "$(window_name "$d")" = "ファイルを開く" ] || fail "open dialog title is '$(window_name "$d")'"
     type_text "$E2E_TMP/one/in.txt"
     key Return
     wait_main_active
-    key ctrl+a                                  # Save As... a new file in folder two
+    ask ctrl+a                                  # Save As... a new file in folder two
     d=$(wait_dialog) || fail "save dialog did not appear"
     type_text "$E2E_TMP/two/new.txt"
     key Return
     wait_main_active
     wait_file_bytes "$E2E_TMP/two/new.txt" 'x\r\ny'
-    key ctrl+a                                  # Save As... onto an existing file: asked first
+    ask ctrl+a                                  # Save As... onto an existing file: asked first
     d=$(wait_dialog) || fail "save dialog did not appear"
     type_text "$E2E_TMP/two/exists.txt"
     key Return
-    sleep 1
-    local q
-    q=$(xdotool getactivewindow)
-    [ "$q" != "$d" ] && [ "$q" != "$MAIN_WID" ] || fail "no overwrite question"
+    local q=
+    for _ in $(seq 100); do
+        q=$(xdotool getactivewindow 2>/dev/null || true)
+        [ -n "$q" ] && [ "$q" != "$d" ] && [ "$q" != "$MAIN_WID" ] && break
+        q=
+        sleep 0.1
+    done
+    [ -n "$q" ] || fail "no overwrite question"
+    sleep 0.3
     key alt+y
     wait_main_active
     wait_file_bytes "$E2E_TMP/two/exists.txt" 'x\r\ny'
@@ -156,9 +186,8 @@ scenario_encodings() {
     local f=$E2E_TMP/enc.txt
     printf 'crlf\r\nlf\nbad\xff\xfe\xc3(\nlone\rcr\nend' >"$f"
     start_app "$f"
-    key ctrl+s
-    wait_file_bytes "$f" 'crlf\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
-    key ctrl+Insert
+    save_and_expect "$f" 'crlf\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
+    ask ctrl+Insert
     answer_input '日本語テスト'
     save_and_expect "$f" 'crlf\r\n日本語テスト\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
     shot input-box-before
@@ -169,9 +198,9 @@ scenario_failed_save() {
     local f=$E2E_TMP/ascii.txt
     printf 'plain\r\ntext' >"$f"
     E2E_LOCALE=C start_app "$f"
-    key ctrl+Insert
+    ask ctrl+Insert
     answer_input 'かな'                   # not in the ASCII character set
-    key ctrl+s
+    ask ctrl+s
     expect_message save-failed
     expect_bytes "$f" 'plain\r\ntext'
     ls "$E2E_TMP" | grep -q '^\.ascii' && fail "a temporary file was left behind"
@@ -192,7 +221,7 @@ scenario_screenshots() {
     shot context-menu
     key Escape
     sleep 0.3
-    key ctrl+Insert
+    ask ctrl+Insert
     wait_dialog >/dev/null || fail "no input box"
     type_text 'テキスト'
     sleep 0.5
