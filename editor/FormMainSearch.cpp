@@ -21,21 +21,14 @@ static bool askFindText(FormMain& Form) {
     return true;
 }
 
-static void findDown(FormMain& Form) {
-    const int32_t found = TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText);
+// Selects the next line below (or above) the selection that holds FindText
+// and scrolls it into view; says so when there is none.
+static void findNext(FormMain& Form, bool Downward) {
+    const int32_t found = Downward ? TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText)
+                                   : TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
     if (found < 0) {
-        platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が下方向に見つかりませんでした。"));
-        return;
-    }
-    Form.SelectedIndex = found;
-    Form.Focus();
-    Form.DrawLines();
-}
-
-static void findUp(FormMain& Form) {
-    const int32_t found = TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
-    if (found < 0) {
-        platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が上方向に見つかりませんでした。"));
+        platform::MsgBox(&Form, toQString(Form.FindText) + (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
+                                                                     : QStringLiteral("が上方向に見つかりませんでした。")));
         return;
     }
     Form.SelectedIndex = found;
@@ -46,17 +39,17 @@ static void findUp(FormMain& Form) {
 void FormMain::mnuEditFind_Click() {
     if (!askFindText(*this))
         return;
-    findDown(*this);
+    findNext(*this, true);
 }
 
 void FormMain::mnuEditFindDown_Click() {
     if (FindText.empty() && !askFindText(*this))
         return;
-    findDown(*this);
+    findNext(*this, true);
 }
 
 void FormMain::mnuEditFindUp_Click() {
     if (FindText.empty() && !askFindText(*this))
         return;
-    findUp(*this);
+    findNext(*this, false);
 }

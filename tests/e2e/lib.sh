@@ -80,12 +80,32 @@ wait_dialog() {
 }
 
 # Wait until the main window is active again (the dialog closed), within 10 s.
+# The window manager says so before the application has taken the focus back;
+# a shortcut that arrives in between is dropped, so give it a moment.
 wait_main_active() {
     for _ in $(seq 100); do
-        [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$MAIN_WID" ] && return 0
+        if [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$MAIN_WID" ]; then
+            sleep 0.4
+            return 0
+        fi
         sleep 0.1
     done
     fail "main window did not become active again"
+}
+
+# Press keys that open a dialog; press them again if no dialog came within 3 s
+# (a key can be dropped while the application takes the focus back).
+ask() {
+    local w
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers "$@"
+        for _ in $(seq 30); do
+            w=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$w" ] && [ "$w" != "$MAIN_WID" ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "no dialog after $*"
 }
 
 focus_main() {
@@ -98,16 +118,41 @@ window_role() { xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\
 
 key() { xdotool key --clearmodifiers "$@"; }
 
-# Type text into the focused window; slow enough for non-ASCII remapping.
-type_text() { xdotool type --delay 100 -- "$1"; }
+# Type text into the focused window. ASCII goes at xdotool's usual pace; each
+# other character needs a keycode remapped for it, which the application must
+# see before the key, so those go one at a time with a pause.
+type_text() {
+    local text=$1 ch
+    if LC_ALL=C grep -q '^[ -~]*$' <<<"$text"; then
+        xdotool type --delay 30 -- "$text"
+        return
+    fi
+    while IFS= read -r -n1 ch; do
+        [ -n "$ch" ] || continue
+        xdotool type --delay 150 -- "$ch"
+        sleep 0.15
+    done <<<"$text"
+}
 
 # Answer the input box: type TEXT (replacing what it shows) and press Enter.
+# Typing non-ASCII text remaps spare keycodes on the fly, and on a loaded
+# machine a character can get lost; the text box's contents are read back
+# through the clipboard and typed again when they differ.
 answer_input() {
-    local d
+    local d got=
     d=$(wait_dialog) || fail "input box did not appear"
     [ "$(window_role "$d")" = FormInputBoxEx ] || fail "expected the input box, got role '$(window_role "$d")'"
-    key ctrl+a BackSpace
-    [ -n "$1" ] && type_text "$1"
+    for _ in 1 2 3 4; do
+        key ctrl+a BackSpace
+        [ -z "$1" ] && break
+        type_text "$1"
+        sleep 0.2
+        key ctrl+a ctrl+c
+        got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+        [ "$got" = "$1" ] && break
+        echo "retyping: the input box held '$got'" >&2
+    done
+    [ -z "$1" ] || [ "$got" = "$1" ] || fail "could not type '$1' into the input box"
     key Return
     wait_main_active
 }
@@ -171,10 +216,10 @@ ROW_H=
 calibrate_rows() {
     local selected_row=$1
     import -window "$MAIN_WID" "$E2E_TMP/cal.png"
-    # Column x=4 of the window, one line per pixel: "0,Y: (R,G,B..."
+    # Column x=300 of the window (right of short lines' text), one line per pixel: "0,Y: (R,G,B..."
     local ys
-    ys=$(convert "$E2E_TMP/cal.png" -crop 1x+4+0 +repage txt:- |
-        awk -F'[ ,:()]+' 'NR > 1 && $4 == 48 && $5 == 140 && $6 == 198 { print $2 }')
+    ys=$(convert "$E2E_TMP/cal.png" -crop 1x+300+0 +repage txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 && $3 == 48 && $4 == 140 && $5 == 198 { print $2 }')
     [ -n "$ys" ] || fail "no highlighted row found"
     local first last
     first=$(echo "$ys" | head -1)

@@ -7,9 +7,34 @@ edit_menu() {
     key "$1"
 }
 
+# The same for an item that opens a dialog: again if no dialog came.
+edit_menu_ask() {
+    local w
+    for _ in 1 2 3; do
+        edit_menu "$1"
+        for _ in $(seq 30); do
+            w=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$w" ] && [ "$w" != "$MAIN_WID" ] && return 0
+            sleep 0.1
+        done
+        key Escape
+    done
+    fail "no dialog after Edit menu item $1"
+}
+
+# Save, and wait for the file to hold the bytes; saving again is harmless,
+# so a dropped key is pressed again.
 save_and_expect() {
-    key ctrl+s
-    wait_file_bytes "$1" "$2"
+    local want
+    want=$(printf "$2" | od -An -c | tr -s ' \n' ' ')
+    for _ in 1 2 3; do
+        key ctrl+s
+        for _ in $(seq 30); do
+            [ "$(od -An -c "$1" | tr -s ' \n' ' ')" = "$want" ] && return 0
+            sleep 0.1
+        done
+    done
+    expect_bytes "$1" "$2"
 }
 
 # Start with a file, run every line command from the keyboard, save after each step.
@@ -17,13 +42,13 @@ scenario_line_commands() {
     local f=$E2E_TMP/lines.txt
     printf 'a\r\nb\r\nc' >"$f"
     start_app "$f"
-    edit_menu e; answer_input A1              # Edit line 0
+    edit_menu_ask e; answer_input A1              # Edit line 0
     key Down                                  # select line 1
-    key ctrl+Insert; answer_input after       # add after
-    key shift+Insert; answer_input before     # add before
+    ask ctrl+Insert; answer_input after       # add after
+    ask shift+Insert; answer_input before     # add before
     save_and_expect "$f" 'A1\r\nb\r\nbefore\r\nafter\r\nc'
-    edit_menu t; answer_input first           # add first
-    edit_menu p; answer_input last            # add last
+    edit_menu_ask t; answer_input first           # add first
+    edit_menu_ask p; answer_input last            # add last
     save_and_expect "$f" 'first\r\nA1\r\nb\r\nbefore\r\nafter\r\nc\r\nlast'
     key Delete                                # delete the last line: nothing selected
     key Up                                    # the last line again (c)
@@ -75,12 +100,12 @@ scenario_pointer() {
     xdotool mousemove --window "$MAIN_WID" 40 "$(row_y 1)" click --repeat 2 --delay 80 1
     answer_input dbl
     save_and_expect "$f" 'l0\r\ndbl\r\nl3\r\nedited\r\nl5'
-    # The context menu on the right button acts on the selected line.
+    # The context menu on the right button acts on the selected line (dbl),
+    # not on the row under the pointer.
     click_row 3 3
     sleep 0.5
-    shot context-menu
     key d                                        # 削除(&D)
-    save_and_expect "$f" 'l0\r\ndbl\r\nl3\r\nl5'
+    save_and_expect "$f" 'l0\r\nl3\r\nedited\r\nl5'
 }
 
 # Search down and up, the not-found message, and Cancel in every prompt.
@@ -88,25 +113,25 @@ scenario_search_and_cancel() {
     local f=$E2E_TMP/search.txt
     printf 'apple\nbanana\ncherry\nbanana split\ndate' >"$f"
     start_app "$f"
-    key ctrl+f; answer_input banana         # line 1
+    ask ctrl+f; answer_input banana         # line 1
     key F3                                  # line 3
     key Delete
     save_and_expect "$f" 'apple\r\nbanana\r\ncherry\r\ndate'
-    key F3                                  # from line 3 (date): nothing below
+    ask F3                                  # from line 3 (date): nothing below
     expect_message not-found
     key shift+F3                            # up: line 1
     key Delete
     save_and_expect "$f" 'apple\r\ncherry\r\ndate'
     key Up; key Up                          # line 0
-    key shift+F3
+    ask shift+F3
     expect_message
     # Cancel: Edit keeps the line, Find keeps FindText, Add adds the default shown.
-    edit_menu e; cancel_input
-    key ctrl+f; cancel_input
-    key ctrl+Insert; cancel_input           # the search prompt left an empty default
+    edit_menu_ask e; cancel_input
+    ask ctrl+f; cancel_input
+    ask ctrl+Insert; cancel_input           # the search prompt left an empty default
     save_and_expect "$f" 'apple\r\n\r\ncherry\r\ndate'
     key ctrl+n                              # New, then Save asks for a name
-    key ctrl+s
+    ask ctrl+s
     local d
     d=$(wait_dialog) || fail "Save As did not appear"
     [ "$(window_name "$d")" = "ファイルを保存" ] || fail "save dialog title is '$(window_name "$d")'"
@@ -120,33 +145,39 @@ scenario_file_dialogs() {
     printf 'x\ny' >"$E2E_TMP/one/in.txt"
     printf 'old' >"$E2E_TMP/two/exists.txt"
     E2E_CWD=$E2E_TMP start_app
-    key ctrl+o
+    ask ctrl+o
     local d
     d=$(wait_dialog) || fail "open dialog did not appear"
     [ "$(window_name "$d")" = "ファイルを開く" ] || fail "open dialog title is '$(window_name "$d")'"
     type_text "$E2E_TMP/one/in.txt"
     key Return
     wait_main_active
-    key ctrl+a                                  # Save As... a new file in folder two
+    ask ctrl+a                                  # Save As... a new file in folder two
     d=$(wait_dialog) || fail "save dialog did not appear"
     type_text "$E2E_TMP/two/new.txt"
     key Return
     wait_main_active
     wait_file_bytes "$E2E_TMP/two/new.txt" 'x\r\ny'
-    key ctrl+a                                  # Save As... onto an existing file: asked first
+    ask ctrl+a                                  # Save As... onto an existing file: asked first
     d=$(wait_dialog) || fail "save dialog did not appear"
     type_text "$E2E_TMP/two/exists.txt"
     key Return
-    sleep 1
-    local q
-    q=$(xdotool getactivewindow)
-    [ "$q" != "$d" ] && [ "$q" != "$MAIN_WID" ] || fail "no overwrite question"
+    local q=
+    for _ in $(seq 100); do
+        q=$(xdotool getactivewindow 2>/dev/null || true)
+        [ -n "$q" ] && [ "$q" != "$d" ] && [ "$q" != "$MAIN_WID" ] && break
+        q=
+        sleep 0.1
+    done
+    [ -n "$q" ] || fail "no overwrite question"
+    sleep 0.3
     key alt+y
     wait_main_active
     wait_file_bytes "$E2E_TMP/two/exists.txt" 'x\r\ny'
     # Save writes the file that was opened, wherever the current folder moved.
+    # Opening kept the selection of the empty start (-1): Down selects line 0.
     key Down; key Delete; key ctrl+s
-    wait_file_bytes "$E2E_TMP/one/in.txt" 'x'
+    wait_file_bytes "$E2E_TMP/one/in.txt" 'y'
     [ ! -e "$E2E_TMP/two/in.txt" ] || fail "Save wrote a file the user never chose"
 }
 
@@ -155,9 +186,8 @@ scenario_encodings() {
     local f=$E2E_TMP/enc.txt
     printf 'crlf\r\nlf\nbad\xff\xfe\xc3(\nlone\rcr\nend' >"$f"
     start_app "$f"
-    key ctrl+s
-    wait_file_bytes "$f" 'crlf\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
-    key ctrl+Insert
+    save_and_expect "$f" 'crlf\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
+    ask ctrl+Insert
     answer_input '日本語テスト'
     save_and_expect "$f" 'crlf\r\n日本語テスト\r\nlf\r\nbad\xff\xfe\xc3(\r\nlonecr\r\nend'
     shot input-box-before
@@ -168,32 +198,34 @@ scenario_failed_save() {
     local f=$E2E_TMP/ascii.txt
     printf 'plain\r\ntext' >"$f"
     E2E_LOCALE=C start_app "$f"
-    key ctrl+Insert
+    ask ctrl+Insert
     answer_input 'かな'                   # not in the ASCII character set
-    key ctrl+s
+    ask ctrl+s
     expect_message save-failed
     expect_bytes "$f" 'plain\r\ntext'
     ls "$E2E_TMP" | grep -q '^\.ascii' && fail "a temporary file was left behind"
     return 0
 }
 
-# The input box, for the README.
+# The main window, its context menu and the input box, for the README.
 scenario_screenshots() {
     local f=$E2E_TMP/shots.txt
     for i in $(seq 0 99); do printf 'Line %d 行のテキスト\n' "$i"; done >"$f"
     start_app "$f"
     key Down; key Down; key Down
+    calibrate_rows 3
+    [ "$ROW_H" -gt 5 ] || fail "implausible row height $ROW_H"
     shot main-window
-    key ctrl+Insert
+    click_row 5 3
+    sleep 0.7
+    shot context-menu
+    key Escape
+    sleep 0.3
+    ask ctrl+Insert
     wait_dialog >/dev/null || fail "no input box"
     type_text 'テキスト'
     sleep 0.5
     shot input-box
     key Escape
     wait_main_active
-    calibrate_rows 3
-    click_row 5 3
-    sleep 0.7
-    shot context-menu
-    key Escape
 }

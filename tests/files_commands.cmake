@@ -1,0 +1,1 @@
+rs_add_widget_test(files_commands_test files_commands_test.cpp)

@@ -1,0 +1,256 @@
+// Open..., Save, Save As..., the start-up file and file drop, through the window.
+#include "editor/FormMain.h"
+#include "platform/MsgBox.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList linesOf(const FormMain& w) {
+    QStringList out;
+    for (int32_t i = 0; i < w.Lines.GetSize(); ++i)
+        out << QString::fromStdU16String(std::u16string(w.Lines.View(i)));
+    return out;
+}
+
+struct SeenDialog {
+    QString title;
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    bool confirmOverwrite = false;
+    QString nameBox;
+    QString directory;
+};
+
+} // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString startDir;
+    QStringList messages;
+
+    // Answers the next file dialog: records its settings, then chooses Path
+    // (or cancels when Path is empty).
+    void answerDialog(SeenDialog& seen, const QString& path) {
+        auto* timer = new QTimer(this);
+        auto deadline = std::make_shared<QDeadlineTimer>(10000);
+        connect(timer, &QTimer::timeout, this, [=, &seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (deadline->hasExpired()) {
+                    timer->stop();
+                    timer->deleteLater();
+                }
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            seen.title = dialog->windowTitle();
+            seen.filters = dialog->nameFilters();
+            seen.mode = dialog->fileMode();
+            seen.accept = dialog->acceptMode();
+            seen.confirmOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            seen.directory = dialog->directory().absolutePath();
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen.nameBox = edit ? edit->text() : QStringLiteral("<no name box>");
+            if (path.isEmpty() || !edit) {
+                dialog->reject();
+                return;
+            }
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start(10);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp.isValid());
+        startDir = QDir::currentPath();
+        platform::SetMsgBoxHook([this](const QString& t) { messages << t; });
+    }
+    void init() {
+        messages.clear();
+        QDir::setCurrent(startDir);
+    }
+    void cleanupTestCase() {
+        platform::SetMsgBoxHook(nullptr);
+        QDir::setCurrent(startDir);
+    }
+
+    void startUpPaths_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<bool>("opens");
+        const QString dir = tmp.path();
+        QDir().mkpath(dir + "/sp");
+        writeFile(dir + "/sp/plain.txt", "one\ntwo");
+        writeFile(dir + "/sp/with\"quote.txt", "q");
+        writeFile(dir + "/sp/withquote.txt", "one\ntwo");
+        QFile::link(dir + "/sp/plain.txt", dir + "/sp/link.txt");
+        ::mkfifo(QFile::encodeName(dir + "/sp/fifo").constData(), 0600);
+        QTest::newRow("plain") << dir + "/sp/plain.txt" << true;
+        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << true;
+        QTest::newRow("quote inside is removed") << dir + "/sp/with\"quote.txt" << true;
+        QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true;
+        QTest::newRow("two quoted paths") << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
+        QTest::newRow("missing") << dir + "/sp/missing.txt" << false;
+        QTest::newRow("folder") << dir + "/sp" << false;
+        QTest::newRow("fifo") << dir + "/sp/fifo" << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void startUpPaths() {
+        QFETCH(QString, arguments);
+        QFETCH(bool, opens);
+        FormMain w;
+        w.StartUp(arguments);
+        if (opens) {
+            QCOMPARE(linesOf(w), (QStringList{"one", "two"}));
+            QCOMPARE(w.SelectedIndex, 0);
+            QVERIFY(QFileInfo(w.FileName).isAbsolute());
+            QCOMPARE(w.FileName, QString(arguments).remove('"'));
+        } else {
+            QCOMPARE(w.Lines.GetSize(), 0);
+            QCOMPARE(w.SelectedIndex, -1);
+            QCOMPARE(w.FileName, QString());
+        }
+        QVERIFY(messages.isEmpty());
+    }
+
+    void openThroughDialogMovesCurrentFolder() {
+        const QString dir = tmp.path() + "/open";
+        QDir().mkpath(dir);
+        writeFile(dir + "/README", "a\r\nb\r\n");
+        FormMain w;
+        w.StartUp(QString());
+        w.SelectedIndex = 5;
+        SeenDialog seen;
+        answerDialog(seen, dir + "/README");
+        w.mnuFileOpen_Click();
+        QCOMPARE(seen.title, QStringLiteral("ファイルを開く"));
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
+        QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+        QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
+        QCOMPARE(seen.nameBox, QString());
+        QCOMPARE(seen.directory, QDir(startDir).absolutePath());
+        QCOMPARE(linesOf(w), (QStringList{"a", "b", ""}));
+        QCOMPARE(w.FileName, dir + "/README"); // the full path
+        QCOMPARE(w.SelectedIndex, 5);            // opening keeps the selection
+        QCOMPARE(QDir::currentPath(), dir);
+        // Cancel changes nothing.
+        answerDialog(seen, QString());
+        w.mnuFileOpen_Click();
+        QCOMPARE(w.FileName, dir + "/README");
+    }
+
+    void saveWithoutNameRunsSaveAsAndKeepsFileName() {
+        const QString dir = tmp.path() + "/save";
+        QDir().mkpath(dir);
+        FormMain w;
+        w.StartUp(QString());
+        w.Lines.Push(u"x");
+        w.Lines.Push(u"y");
+        SeenDialog seen;
+        answerDialog(seen, dir + "/out.txt");
+        w.mnuFileSave_Click();
+        QCOMPARE(seen.title, QStringLiteral("ファイルを保存"));
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
+        QCOMPARE(seen.accept, QFileDialog::AcceptSave);
+        QVERIFY(seen.confirmOverwrite);
+        QCOMPARE(seen.nameBox, QString());
+        QCOMPARE(readAll(dir + "/out.txt"), QByteArray("x\r\ny"));
+        QCOMPARE(w.FileName, QString()); // Save As... leaves the name alone
+        QCOMPARE(QDir::currentPath(), dir);
+    }
+
+    void saveAfterSaveAsWritesTheOpenedFile() {
+        const QString one = tmp.path() + "/one", two = tmp.path() + "/two";
+        QDir().mkpath(one);
+        QDir().mkpath(two);
+        writeFile(one + "/doc.txt", "1\n2");
+        FormMain w;
+        w.StartUp(QString());
+        SeenDialog seen;
+        answerDialog(seen, one + "/doc.txt");
+        w.mnuFileOpen_Click();
+        answerDialog(seen, two + "/copy.txt");
+        w.mnuFileSaveAs_Click();
+        QCOMPARE(seen.nameBox, QString()); // empty even though the document has a name
+        w.Lines.Push(u"3");
+        w.mnuFileSave_Click();
+        QCOMPARE(readAll(one + "/doc.txt"), QByteArray("1\r\n2\r\n3"));
+        QCOMPARE(readAll(two + "/copy.txt"), QByteArray("1\r\n2"));
+        QVERIFY(!QFile::exists(two + "/doc.txt"));
+    }
+
+    void dropOpensTheFirstFile() {
+        const QString dir = tmp.path() + "/drop";
+        QDir().mkpath(dir);
+        writeFile(dir + "/1.txt", "first");
+        writeFile(dir + "/2.txt", "second");
+        writeFile(dir + "/3.txt", "third");
+        FormMain w;
+        w.StartUp(QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir + "/1.txt"), QUrl::fromLocalFile(dir + "/2.txt"),
+                      QUrl::fromLocalFile(dir + "/3.txt")});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &drop);
+        QCOMPARE(linesOf(w), QStringList{"first"});
+        QCOMPARE(w.FileName, dir + "/1.txt");
+        // Text without a file list is ignored.
+        QMimeData text;
+        text.setText("not a file");
+        QDropEvent textDrop(QPointF(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &textDrop);
+        QCOMPARE(w.FileName, dir + "/1.txt");
+    }
+
+    void failuresShowMessageAndKeepDocument() {
+        const QString dir = tmp.path() + "/fail";
+        QDir().mkpath(dir + "/folder");
+        writeFile(dir + "/doc.txt", "keep\nme");
+        FormMain w;
+        w.StartUp(dir + "/doc.txt");
+        w.OpenFile(dir + "/missing.txt");
+        w.OpenFile(dir + "/folder");
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[0].contains(dir + "/missing.txt"));
+        QVERIFY(messages[1].contains(dir + "/folder"));
+        QCOMPARE(linesOf(w), (QStringList{"keep", "me"}));
+        QCOMPARE(w.FileName, dir + "/doc.txt");
+        w.SaveFile(dir + "/no/such/folder/x.txt");
+        QCOMPARE(messages.size(), 3);
+        QVERIFY(messages[2].contains(QStringLiteral("保存できませんでした")));
+        QVERIFY(!QFile::exists(dir + "/no"));
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "files_commands_test.moc"
