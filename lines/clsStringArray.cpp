@@ -213,7 +213,7 @@ void clsStringArray::InitSize(int32_t Size)
 
 void clsStringArray::InitSplit(std::u16string_view Expression, std::u16string_view Delimiter)
 {
-    splitBlock(std::make_unique<std::u16string>(Expression), Delimiter);
+    splitBlock(std::make_unique<std::u16string>(Expression), std::u16string(Delimiter)); // either may view this list
 }
 
 void clsStringArray::InitSplit(std::u16string&& Expression, char16_t Delimiter)
