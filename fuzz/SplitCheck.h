@@ -91,6 +91,13 @@ inline void CheckSplit(const uint8_t* Data, size_t Size) {
     own.InitSplit(own.View(1), delimiter);
     ExpectList(own, expected, "InitSplit(own line, view)");
 
+    // So may the delimiter.
+    clsStringArray ownDelimiter;
+    ownDelimiter.Push(text);
+    ownDelimiter.Push(delimiter);
+    ownDelimiter.InitSplit(ownDelimiter.View(0), ownDelimiter.View(1));
+    ExpectList(ownDelimiter, expected, "InitSplit(own line, own line)");
+
     // The list made by the split stays editable like any other.
     std::vector<std::u16string> model = expected;
     if (shape & 0x10) {
