@@ -189,6 +189,22 @@ private slots:
         QCOMPARE(list->focusChild(), nullptr);
     }
 
+    // A screen reader may walk every line; the items it leaves behind are dropped
+    // and made again, and each still says the right thing.
+    void walkingEveryLine() {
+        fill(*w, 5000);
+        w->SelectedIndex = 4321;
+        w->DrawLines();
+        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(w->surface));
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            QCOMPARE(list->indexOfChild(item), i);
+            const QString number = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("%1 : line %2").arg(number).arg(i));
+        }
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("0004321 : line 4321"));
+    }
+
     void longLinesAreCut() {
         w->Lines.InitSize(0);
         w->Lines.Push(std::u16string(1'000'000, u'x'));
