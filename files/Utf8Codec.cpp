@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <memory>
 #include <cstdint>
 
 namespace linefile::detail {
@@ -69,13 +71,10 @@ inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
 
 } // namespace
 
-std::u16string DecodeUtf8(std::string_view Bytes) {
-    std::u16string r;
-    const size_t n = Bytes.size();
-    // Every byte gives at most one code unit (four bytes give two).
-    SizeForFill(r, n);
-    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
-    char16_t* d = r.data();
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out) {
+    const size_t n = Count;
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
+    char16_t* d = Out;
     size_t i = 0, j = 0;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
@@ -106,6 +105,26 @@ std::u16string DecodeUtf8(std::string_view Bytes) {
             decodeOne(s, n, i, d, j);
         }
     }
+    return j;
+}
+
+size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
+    // Only a lead byte among the last three can start a sequence that runs past the end.
+    for (size_t k = Count > 3 ? Count - 3 : 0; k < Count; ++k) {
+        const uint8_t b = s[k];
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+        if (k + length > Count)
+            return k;
+    }
+    return Count;
+}
+
+std::u16string DecodeUtf8(std::string_view Bytes) {
+    std::u16string r;
+    // Every byte gives at most one code unit (four bytes give two).
+    SizeForFill(r, Bytes.size());
+    const size_t j = DecodeUtf8Into(Bytes.data(), Bytes.size(), r.data());
     r.resize(j);
     // Mostly non-ASCII text leaves much of the buffer unused; give it back.
     if (r.capacity() - j > (size_t(1) << 20) && j < r.capacity() / 4 * 3)
@@ -221,9 +240,8 @@ char* utf8Put(std::u16string_view Text, char* Out) {
 
 } // namespace
 
-FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
+FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes) {
     const int32_t count = Lines.GetSize();
-    // First the exact size (and any unit that cannot be written), then one fill.
     size_t total = count > 0 ? size_t(count - 1) * 2 : 0;
     for (int32_t i = 0; i < count; ++i) {
         const size_t bytes = utf8Size(Lines.View(i));
@@ -231,9 +249,18 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
             return {ErrorKind::Unencodable, 0};
         total += bytes;
     }
+    Bytes = total;
+    return {};
+}
+
+FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
+    // First the exact size (and any unit that cannot be written), then one fill.
+    size_t total = 0;
+    if (const FileError e = MeasureUtf8(Lines, total))
+        return e;
     SizeForFill(Out, total);
     char* o = Out.data();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
         if (i > 0) {
             *o++ = '\r';
             *o++ = '\n';
@@ -241,6 +268,42 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
         o = utf8Put(Lines.View(i), o);
     }
     return {};
+}
+
+FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink) {
+    // Small enough to stay in the cache between encoding and writing.
+    constexpr size_t PieceBytes = size_t(512) << 10;
+    constexpr size_t MaxUnits = PieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
+    const std::unique_ptr<char[]> piece(new char[PieceBytes]);
+    char* const begin = piece.get();
+    char* o = begin;
+    const auto flush = [&]() -> FileError {
+        const FileError e = o != begin ? Sink(std::string_view(begin, size_t(o - begin))) : FileError{};
+        o = begin;
+        return e;
+    };
+    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
+        std::u16string_view text = Lines.View(i);
+        if (i > 0) {
+            if (size_t(begin + PieceBytes - o) < 2)
+                if (const FileError e = flush())
+                    return e;
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        while (!text.empty()) {
+            size_t take = std::min(text.size(), MaxUnits);
+            // A surrogate pair is encoded whole.
+            if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
+                --take;
+            if (size_t(begin + PieceBytes - o) < take * 3)
+                if (const FileError e = flush())
+                    return e;
+            o = utf8Put(text.substr(0, take), o);
+            text.remove_prefix(take);
+        }
+    }
+    return flush();
 }
 
 } // namespace linefile::detail
