@@ -171,8 +171,13 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
 FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
-    // Every byte gives at most one unit; one unit more for the read that meets the end.
-    detail::SizeForFill(Text, Expected + 1);
+    // Every byte gives at most one unit; one unit more for the read that meets
+    // the end. The string grows within its capacity a piece at a time, while
+    // another thread faults in the pages ahead.
+    Text.clear();
+    Text.reserve(Expected + 1);
+    detail::AdviseHugePages(Text.data(), Text.capacity() * sizeof(char16_t));
+    detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
     size_t units = 0;
     size_t carry = 0;
     for (;;) {
@@ -188,10 +193,13 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
         }
         const size_t have = carry + size_t(n);
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
-        if (Text.size() - units < take) {
-            // The file grew since it was measured.
-            const size_t room = std::max(units + take, Text.size() * 2);
-            Text.resize(room);
+        if (Text.size() < units + take) {
+            if (Text.capacity() < units + take) {
+                // The file grew since it was measured.
+                prefault.Stop();
+                Text.reserve(std::max(units + take, Text.capacity() * 2));
+            }
+            Text.resize(units + take);
         }
         units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units);
         if (n == 0)
@@ -199,10 +207,15 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
         carry = have - take;
         std::memmove(buffer.get(), buffer.get() + take, carry);
     }
+    prefault.Stop();
     Text.resize(units);
-    // Mostly non-ASCII text leaves much of the buffer unused; give it back.
-    if (Text.capacity() - units > (size_t(1) << 20) && units < Text.capacity() / 4 * 3)
+    // Mostly non-ASCII text leaves much of the buffer unused; give it back:
+    // by a smaller copy when that is much smaller, else page by page.
+    const size_t spare = Text.capacity() - units;
+    if (spare > (size_t(1) << 20) && units < Text.capacity() / 4 * 3)
         Text.shrink_to_fit();
+    else if (spare > (size_t(1) << 20))
+        detail::ReleaseUnused(Text.data() + units + 1, spare * sizeof(char16_t));
     return {};
 }
 

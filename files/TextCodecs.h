@@ -4,10 +4,12 @@
 
 #include "files/LineFile.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace linefile::detail {
 
@@ -30,6 +32,27 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);
+
+// Gives the whole pages of a buffer's unused part back to the system; they
+// read as zeros if touched again.
+void ReleaseUnused(void* Data, size_t Bytes);
+
+// Faults in the pages of a large buffer on another thread while this one
+// starts filling it, so that the cost of first touching new memory is paid
+// on the second core. Only the kernel touches the buffer.
+class Prefault {
+public:
+    Prefault(void* Data, size_t Bytes);
+    ~Prefault() { Stop(); }
+    Prefault(const Prefault&) = delete;
+    Prefault& operator=(const Prefault&) = delete;
+    // Returns once the other thread has finished; required before the buffer moves or goes.
+    void Stop();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Reserves Count elements, advises huge pages, then sizes the string to Count.
 template <class Str> void SizeForFill(Str& S, size_t Count) {

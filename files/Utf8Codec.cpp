@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <system_error>
 #include <cstdint>
 
 namespace linefile::detail {
@@ -24,6 +25,40 @@ void AdviseHugePages(void* Data, size_t Bytes) {
     const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void ReleaseUnused(void* Data, size_t Bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
+    if (Data && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+Prefault::Prefault(void* Data, size_t Bytes) {
+    constexpr size_t MinBytes = size_t(8) << 20;
+    if (!Data || Bytes < MinBytes || std::thread::hardware_concurrency() < 2)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
+    try {
+        thread_ = std::thread([this, begin, end] {
+            constexpr uintptr_t Step = uintptr_t(2) << 20;
+            for (uintptr_t at = begin; at < end && !stop_.load(std::memory_order_relaxed); at += Step) {
+                if (madvise(reinterpret_cast<void*>(at), std::min(Step, end - at), MADV_POPULATE_WRITE) != 0)
+                    return; // an older kernel: the pages fault in as they are used
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread: the pages fault in as they are used.
+    }
+}
+
+void Prefault::Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 namespace {
