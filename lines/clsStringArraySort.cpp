@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <thread>
 
 namespace {
@@ -311,7 +310,9 @@ void clsStringArray::Shuffle(clsRandom& Generator)
     if (n <= 0)
         return;
     const auto draw = [&]() {
-        const auto j = static_cast<int32_t>(std::floor(Generator.Next() * n));
+        // floor(r * n): for 0 <= r * n < 2^31 the conversion truncates to the
+        // same integer, without a call into the maths library.
+        const auto j = static_cast<int32_t>(Generator.Next() * n);
         return j < n ? j : n - 1; // r * n may round up to n for large n
     };
     Cell* c = cells();
