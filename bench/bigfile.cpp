@@ -293,10 +293,13 @@ int main(int argc, char** argv)
             fail("no output file");
         const auto t0 = Clock::now();
         clsStringArray lines = openFile(path);
+        const double opened = since(t0);
         lines.Sort(0);
+        const double sorted = since(t0);
         if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
             fail("cannot save");
-        std::printf("all %.4f\n", since(t0));
+        const double all = since(t0);
+        std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened, all - sorted);
     } else if (cmd == "close") {
         clsStringArray lines = openFile(path);
         const auto t0 = Clock::now();

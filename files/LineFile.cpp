@@ -424,10 +424,22 @@ void syncFolder(const std::string& Target) {
 // Fills (the encoded Bytes, or Lines encoded as UTF-8 on the way), flushes
 // and closes the temporary file; the caller renames it.
 FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_view Bytes, const struct stat* Old) {
-    const FileError written = Utf8 ? detail::EncodeUtf8Pieces(Lines, [&](std::string_view Piece) { return writeAll(F.get(), Piece); })
-                                   : writeAll(F.get(), Bytes);
-    if (written)
-        return written;
+    // The disk starts on what is written while the rest is still being
+    // encoded, so the flush at the end has less left to wait for.
+    constexpr off_t Stretch = off_t(8) << 20;
+    off_t written = 0, started = 0;
+    const auto sink = [&](std::string_view Piece) {
+        const FileError e = writeAll(F.get(), Piece);
+        written += off_t(Piece.size());
+        if (!e && written - started >= Stretch) {
+            (void)::sync_file_range(F.get(), started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
+        return e;
+    };
+    const FileError e = Utf8 ? detail::EncodeUtf8Pieces(Lines, sink) : sink(Bytes);
+    if (e)
+        return e;
     if (Old) {
         // The owner may be beyond our reach (only root gives files away); the mode is not.
         if (Old->st_uid != ::geteuid() || Old->st_gid != ::getegid())

@@ -279,6 +279,8 @@ FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes) {
     const int32_t count = Lines.GetSize();
     size_t total = count > 0 ? size_t(count - 1) * 2 : 0;
     for (int32_t i = 0; i < count; ++i) {
+        // After a sort the texts lie all over memory: ask for them ahead.
+        __builtin_prefetch(Lines.View(i + 8).data());
         const size_t bytes = utf8Size(Lines.View(i));
         if (bytes == SIZE_MAX)
             return {ErrorKind::Unencodable, 0};
@@ -318,6 +320,7 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<File
         return e;
     };
     for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
+        __builtin_prefetch(Lines.View(i + 8).data());
         std::u16string_view text = Lines.View(i);
         if (i > 0) {
             if (size_t(begin + PieceBytes - o) < 2)
