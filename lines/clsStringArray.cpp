@@ -2,8 +2,9 @@
 
 #include "lines/TextKey.h"
 
+#include "lines/HugePages.h"
+
 #include <emmintrin.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -22,17 +23,6 @@ constexpr size_t kMinBlockUnits = size_t(1) << 12;
 constexpr size_t kMaxBlockUnits = size_t(1) << 24;
 
 constexpr Cell kEmptyCell { 0, nullptr, 0 };
-
-// Large cell arrays are reached at random (shuffle, sort, swaps): huge pages
-// spare them most TLB misses, and they are filled as soon as they are made.
-void adviseHugePages(void* Data, size_t Bytes)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<uintptr_t>(Data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // How many times Unit occurs in Text; eight units at a time.
 size_t countUnit(std::u16string_view Text, char16_t Unit)
@@ -160,7 +150,8 @@ void clsStringArray::regrow(size_t Capacity, size_t Head)
         std::memmove(m_cells.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
     } else {
         auto fresh = std::make_unique_for_overwrite<Cell[]>(Capacity);
-        adviseHugePages(fresh.get(), Capacity * sizeof(Cell));
+        // Large cell arrays are reached at random (shuffle, sort, swaps).
+        hugepages::Advise(fresh.get(), Capacity * sizeof(Cell));
         if (m_cells)
             std::memcpy(fresh.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
         else

@@ -28,6 +28,7 @@ clsStringArray::TextCompare& textCompare()
 
 struct Item {
     uint64_t key;
+    const char16_t* text; // the cell's text, so that re-keying reaches it directly
     uint32_t pos;
     uint32_t len; // UINT32_MAX: look at the cell
 };
@@ -37,17 +38,12 @@ struct BinarySorter {
 
     size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
 
-    // Items come in key order, so their cells and texts are all over memory:
-    // fetch the cell of a later item, and the text of a nearer one whose cell
-    // should have arrived by now.
-    void prefetch(const Item* a, size_t i, size_t n, size_t Depth) const
+    // Items come in key order, so their texts are all over memory: fetch the
+    // text of a later item.
+    static void prefetch(const Item* a, size_t i, size_t n, size_t Depth)
     {
-        if (i + 16 < n)
-            __builtin_prefetch(&cells[a[i + 16].pos]);
-        if (i + 8 < n) {
-            const Cell& c = cells[a[i + 8].pos];
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(c.text) + 2 * Depth));
-        }
+        if (i + 8 < n)
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
     }
 
     // Keys from units Depth..Depth+3 of every item's text.
@@ -55,8 +51,7 @@ struct BinarySorter {
     {
         for (size_t i = 0; i < n; ++i) {
             prefetch(a, i, n, Depth);
-            const Cell& c = cells[a[i].pos];
-            a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
+            a[i].key = textkey::KeyOf(a[i].text + Depth, lengthOf(a[i]) - Depth);
         }
     }
 
@@ -65,9 +60,7 @@ struct BinarySorter {
     {
         if (x.key != y.key)
             return x.key < y.key;
-        const Cell& a = cells[x.pos];
-        const Cell& b = cells[y.pos];
-        return textkey::Compare(a.text + Depth, a.length - Depth, b.text + Depth, b.length - Depth) < 0;
+        return textkey::Compare(x.text + Depth, lengthOf(x) - Depth, y.text + Depth, lengthOf(y) - Depth) < 0;
     }
 
     void insertionSort(Item* a, size_t n, size_t Depth) const
@@ -97,12 +90,12 @@ struct BinarySorter {
             if (allEqual) {
                 // One key for all (many equal lines, or a shared prefix such
                 // as a time stamp): skip over the whole common prefix at once.
-                const Cell& first = cells[a[0].pos];
-                size_t common = first.length - Depth;
+                const Item& first = a[0];
+                const size_t firstLength = lengthOf(first);
+                size_t common = firstLength - Depth;
                 for (size_t i = 1; i < n && common != 0; ++i) {
                     prefetch(a, i, n, Depth);
-                    const Cell& c = cells[a[i].pos];
-                    common = textkey::CommonPrefix(first.text + Depth, c.text + Depth, std::min(common, c.length - Depth));
+                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth, std::min(common, lengthOf(a[i]) - Depth));
                 }
                 if (common != 0) {
                     Depth += common;
@@ -252,7 +245,7 @@ void clsStringArray::sortBinary(bool Descending)
     const Cell* c = cells();
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     for (size_t i = 0; i < n; ++i)
-        items[i] = Item { c[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
+        items[i] = Item { c[i].key, c[i].text, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
 
     const BinarySorter sorter { c };
     size_t split = 0;
