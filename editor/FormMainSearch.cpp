@@ -4,6 +4,7 @@
 #include "inputbox/modInputBoxEx.h"
 #include "editor/TextSearch.h"
 #include "platform/MsgBox.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 QString toQString(std::u16string_view s) {
@@ -21,8 +22,16 @@ static bool askFindText(FormMain& Form) {
     return true;
 }
 
+// A scan without a match reads the whole document: from a few million code
+// units on that takes a noticeable moment.
+constexpr int64_t kWaitUnits = 4 << 20;
+
 static void findDown(FormMain& Form) {
-    const int32_t found = TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText);
+    int32_t found;
+    {
+        platform::WaitCursor wait(static_cast<int64_t>(Form.Lines.LiveUnits()), kWaitUnits);
+        found = TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText);
+    }
     if (found < 0) {
         platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が下方向に見つかりませんでした。"));
         return;
@@ -33,7 +42,11 @@ static void findDown(FormMain& Form) {
 }
 
 static void findUp(FormMain& Form) {
-    const int32_t found = TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
+    int32_t found;
+    {
+        platform::WaitCursor wait(static_cast<int64_t>(Form.Lines.LiveUnits()), kWaitUnits);
+        found = TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
+    }
     if (found < 0) {
         platform::MsgBox(&Form, toQString(Form.FindText) + QStringLiteral("が上方向に見つかりませんでした。"));
         return;
