@@ -129,8 +129,17 @@ for mb in $sizes; do
 
   # open + sort + save
   gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
-  ours=$(field_median all "$tool" all "$file" "$out")
+  ours=$(field_median all "$tool" all "$file" "$out.ours")
   row "open + sort + save" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 0.7
+  # The saved lines are sort's lines: CR LF between them, none after the last,
+  # and first the empty line that follows the file's final LF.
+  if (tr -d '\r' <"$out.ours"; echo) | tail -n +2 | cmp -s - "$out"; then
+    echo "   (saved sorted file identical to sort's output, up to CR LF)"
+  else
+    echo "   WARNING: saved sorted file differs from sort's output"
+    fails=$((fails + 1))
+  fi
+  rm -f "$out.ours"
 
   # close / New
   ours=$(field_median close "$tool" close "$file")
@@ -161,14 +170,21 @@ row "sort 1 M identical lines" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "
 rm -f "$work/equal.txt" "$work/out.txt"
 
 # ---- repaint ------------------------------------------------------------------
-header "repaint: DrawLines and its paint, full window (median, microseconds)"
-paint=$("$view" repaint)
+# Every case shows rows that look alike (the 10 MB line fills one row). On ten
+# rows the documents of 10 M lines, 1 M identical lines and one 10 MB line must
+# cost what 10 lines cost, within noise (1.3x); a full window of 60 rows
+# must take under 2 ms in every case.
+header "repaint: DrawLines and its paint (median of 300, microseconds)"
+paint=$("$view" repaint 2>/dev/null)
 get() { awk -v k="$1" '$1 == k { print $2 }' <<<"$paint"; }
-fastest=$(printf '%s\n' "$(get lines10)" "$(get lines10M)" "$(get identical1M)" "$(get line10MB)" | sort -g | head -1)
+base=$(get lines10_10)
+for c in lines10M identical1M line10MB; do
+  us=$(get "${c}_10")
+  row "repaint 10 rows, $c (us)" "$us" "10 rows, 10 lines" "$base" "$(ratio "$us" "$base")" 1.3
+done
 for c in lines10 lines10M identical1M line10MB; do
-  us=$(get "$c")
-  row "repaint $c, $(get "rows_$c") rows (us)" "$us" "fastest case" "$fastest" "$(ratio "$us" "$fastest")" 1.5
-  row "repaint $c under 2 ms (us)" "$us" "-" "-" "$us" 2000
+  us=$(get "${c}_60")
+  row "repaint $(get "rows_${c}_60") rows, $c (us)" "$us" "-" "-" "$us" 2000
 done
 
 printf '\n%s\n' "Summary"

@@ -466,13 +466,12 @@ FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_vi
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C) {
     if (Path.empty())
         return fromErrno(ENOENT);
-    // Encode (or, for UTF-8, measure) first: a character the set cannot hold
+    // Encode (or, for UTF-8, check) first: a character the set cannot hold
     // must leave the disk untouched. UTF-8 is then encoded a piece at a time
     // while it is written, so no copy of the whole file is made in memory.
     std::string bytes;
     try {
-        size_t measured = 0;
-        if (const FileError e = C.IsUtf8() ? detail::MeasureUtf8(Lines, measured) : EncodeLines(Lines, C, bytes))
+        if (const FileError e = C.IsUtf8() ? detail::CheckUtf8(Lines) : EncodeLines(Lines, C, bytes))
             return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};

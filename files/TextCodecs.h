@@ -25,6 +25,8 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // The bytes EncodeUtf8 would give, or Unencodable.
 FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes);
+// None, or Unencodable when some line holds a unit UTF-8 cannot hold.
+FileError CheckUtf8(const clsStringArray& Lines);
 // EncodeUtf8 handed to Sink a piece at a time, for lines already measured;
 // stops at the first failure of Sink and returns it.
 FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink);

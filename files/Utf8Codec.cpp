@@ -12,6 +12,7 @@
 #include <bit>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <cstdint>
 
 namespace linefile::detail {
@@ -274,6 +275,61 @@ char* utf8Put(std::u16string_view Text, char* Out) {
 }
 
 } // namespace
+
+namespace {
+
+// True when a line holds no surrogate at all: eight units at a time.
+bool noSurrogates(std::u16string_view Text) {
+    const char16_t* p = Text.data();
+    const size_t n = Text.size();
+    const __m128i m800 = _mm_set1_epi16(short(0xF800));
+    const __m128i surr = _mm_set1_epi16(short(0xD800));
+    size_t i = 0;
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(v, m800), surr));
+    }
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return false;
+    return true;
+}
+
+// Lines [First, Last) have no unit that UTF-8 cannot hold.
+bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
+    for (int32_t i = First; i < Last; ++i) {
+        __builtin_prefetch(Lines.View(i + 8).data());
+        const std::u16string_view text = Lines.View(i);
+        // Surrogates are rare: only a line that has some is looked at closely.
+        if (!noSurrogates(text) && utf8Size(text) == SIZE_MAX)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FileError CheckUtf8(const clsStringArray& Lines) {
+    const int32_t count = Lines.GetSize();
+    constexpr int32_t ThreadedLines = 1 << 16;
+    if (count >= ThreadedLines && std::thread::hardware_concurrency() > 1) {
+        // Two halves on two threads.
+        const int32_t half = count / 2;
+        bool second = true;
+        try {
+            std::thread helper([&] { second = encodable(Lines, half, count); });
+            const bool first = encodable(Lines, 0, half);
+            helper.join();
+            return first && second ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+        } catch (const std::system_error&) {
+            // No second thread: check it all here.
+        }
+    }
+    return encodable(Lines, 0, count) ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+}
 
 FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes) {
     const int32_t count = Lines.GetSize();

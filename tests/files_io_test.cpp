@@ -350,3 +350,22 @@ TEST_F(LineFileIo, SavingInPiecesWritesTheWholeEncoding) {
         EXPECT_EQ(slurp(path("out.txt")), expected) << "limit " << limit;
     }
 }
+
+// Long documents are checked for units UTF-8 cannot hold on two threads; a
+// lone surrogate anywhere still stops the save before the disk is touched,
+// while the escapes of undecodable bytes and surrogate pairs pass.
+TEST_F(LineFileIo, LongDocumentsAreCheckedWhole) {
+    constexpr int32_t count = 200000;
+    for (const int32_t bad : {-1, 0, count / 2 - 1, count / 2, count - 1}) {
+        clsStringArray lines;
+        lines.InitSize(count);
+        for (int32_t i = 0; i < count; ++i)
+            lines.SetElement(i, i % 3 ? u"text \xDC80 \U0001F600 line" : u"plain");
+        if (bad >= 0)
+            lines.SetElement(bad, u"ok \xDBFF then ascii");
+        const FileError e = WriteLineFile(path("doc.txt"), lines, Codec());
+        EXPECT_EQ(e.Kind, bad >= 0 ? ErrorKind::Unencodable : ErrorKind::None) << bad;
+        EXPECT_EQ(entries(), bad >= 0 ? std::set<std::string>{} : std::set<std::string>{"doc.txt"}) << bad;
+        fs::remove(path("doc.txt"));
+    }
+}
