@@ -268,12 +268,12 @@ void clsStringArray::sortBinary(bool Descending)
     // Gather the cells in their new order.
     auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
     Cell* out = fresh.get() + m_head;
-    if (Descending) {
-        for (size_t i = 0; i < n; ++i)
-            out[n - 1 - i] = c[items[i].pos];
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = c[items[i].pos];
+    // The cells are read in item order, all over the array: fetch ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&c[items[i + kAhead].pos]);
+        out[Descending ? n - 1 - i : i] = c[items[i].pos];
     }
     m_cells = std::move(fresh);
     setSentinel();
