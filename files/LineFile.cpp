@@ -174,9 +174,12 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
     // Every byte gives at most one unit; one unit more for the read that meets
     // the end. The string grows within its capacity a piece at a time, while
     // another thread faults in the pages ahead.
+    // No huge pages here: on this kind of virtual machine a fresh huge page
+    // can cost far more to first touch than the small pages the system has
+    // just had back from other programs (a 1 GB file opened in 7.6 s instead
+    // of 2.1 s).
     Text.clear();
     Text.reserve(Expected + 1);
-    detail::AdviseHugePages(Text.data(), Text.capacity() * sizeof(char16_t));
     detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
     size_t units = 0;
     size_t carry = 0;

@@ -2,8 +2,6 @@
 
 #include "lines/TextKey.h"
 
-#include "lines/HugePages.h"
-
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -150,8 +148,6 @@ void clsStringArray::regrow(size_t Capacity, size_t Head)
         std::memmove(m_cells.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
     } else {
         auto fresh = std::make_unique_for_overwrite<Cell[]>(Capacity);
-        // Large cell arrays are reached at random (shuffle, sort, swaps).
-        hugepages::Advise(fresh.get(), Capacity * sizeof(Cell));
         if (m_cells)
             std::memcpy(fresh.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
         else

@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,8 +38,14 @@ struct Item {
     uint32_t len; // UINT32_MAX: look at the cell
 };
 
+struct SortPool;
+
 struct BinarySorter {
     const Cell* cells;
+    SortPool* pool = nullptr; // shares runs of equal keys with another thread
+
+    // Sorts a run of equal keys now, or hands it to an idle thread.
+    void descend(Item* a, size_t n, size_t Depth) const;
 
     size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
 
@@ -127,11 +138,11 @@ struct BinarySorter {
                         rekey(cont, count, next);
                         if (count > largestCount) {
                             if (largest)
-                                sort(largest, largestCount, next);
+                                descend(largest, largestCount, next);
                             largest = cont;
                             largestCount = count;
                         } else {
-                            sort(cont, count, next);
+                            descend(cont, count, next);
                         }
                     }
                 }
@@ -145,6 +156,70 @@ struct BinarySorter {
         }
     }
 };
+
+// Two threads sort disjoint parts of the items. A thread that runs out of
+// work waits for a run of equal keys that the other sets aside for it; both
+// stop when both are idle and nothing is left. Runs are disjoint, so the
+// order in which they are done changes nothing.
+struct SortPool {
+    struct Run {
+        Item* a;
+        size_t n;
+        size_t depth;
+    };
+    static constexpr int kThreads = 2;
+    static constexpr size_t kRunItems = 4096; // smaller runs are not worth handing over
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Run> runs;
+    std::atomic<int> idle { 0 };
+    bool done = false;
+
+    SortPool() { runs.reserve(64); } // offer never allocates
+
+    bool offer(const Run& R)
+    {
+        std::lock_guard lock(mutex);
+        if (idle.load(std::memory_order_relaxed) == 0 || runs.size() >= 64)
+            return false;
+        runs.push_back(R);
+        wake.notify_one();
+        return true;
+    }
+
+    void work(const BinarySorter& Sorter, Run First)
+    {
+        Sorter.sort(First.a, First.n, First.depth);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!runs.empty()) {
+                const Run r = runs.back();
+                runs.pop_back();
+                lock.unlock();
+                Sorter.sort(r.a, r.n, r.depth);
+                lock.lock();
+                continue;
+            }
+            if (idle.fetch_add(1, std::memory_order_relaxed) + 1 == kThreads) {
+                done = true;
+                wake.notify_all();
+                return;
+            }
+            wake.wait(lock, [&] { return !runs.empty() || done; });
+            idle.fetch_sub(1, std::memory_order_relaxed);
+            if (done)
+                return;
+        }
+    }
+};
+
+void BinarySorter::descend(Item* a, size_t n, size_t Depth) const
+{
+    if (pool && n >= SortPool::kRunItems && pool->idle.load(std::memory_order_relaxed) > 0 && pool->offer({ a, n, Depth }))
+        return;
+    sort(a, n, Depth);
+}
 
 // Splits the items into keys below some pivot key and the rest, for two
 // threads; returns 0 when no split is balanced enough to pay.
@@ -247,15 +322,17 @@ void clsStringArray::sortBinary(bool Descending)
     for (size_t i = 0; i < n; ++i)
         items[i] = Item { c[i].key, c[i].text, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
 
-    const BinarySorter sorter { c };
-    size_t split = 0;
-    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1)
-        split = splitForThreads(items.get(), n);
     bool sorted = false;
-    if (split != 0) {
+    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
+        // Each thread starts on one side of a pivot key (or the helper waits
+        // for runs when no split is balanced enough) and takes runs from
+        // the other when it runs out of work.
+        const size_t split = splitForThreads(items.get(), n);
         try {
-            std::thread helper([&] { sorter.sort(items.get() + split, n - split, 0); });
-            sorter.sort(items.get(), split, 0);
+            SortPool pool;
+            const BinarySorter shared { c, &pool };
+            std::thread helper([&] { pool.work(shared, { items.get() + split, n - split, 0 }); });
+            pool.work(shared, { items.get(), split, 0 });
             helper.join();
             sorted = true;
         } catch (...) {
@@ -263,7 +340,7 @@ void clsStringArray::sortBinary(bool Descending)
         }
     }
     if (!sorted)
-        sorter.sort(items.get(), n, 0);
+        BinarySorter { c }.sort(items.get(), n, 0);
 
     // Gather the cells in their new order.
     auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
