@@ -4,6 +4,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/ScrollBar16.h"
+#include "view/ListAccessible.h"
 #include "view/clsListSurface.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/rowsmith/rowsmith.png")));
     setAcceptDrops(true);
 
+    listaccessible::Install();
     surface = new clsListSurface(this);
     setCentralWidget(surface);
 

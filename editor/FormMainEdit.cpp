@@ -92,6 +92,10 @@ void FormMain::mnuEditMoveDown_Click() {
     DrawLines();
 }
 
+// Moving a line to the top or the bottom shifts the line records in between;
+// from a few million of them on that takes a noticeable moment.
+constexpr int64_t kWaitMoveLines = 2'000'000;
+
 // Move to top and Move to bottom exchange the selected line with its
 // neighbour one step at a time; the result equals taking the line out and
 // putting it in at the other end, which is what is done here in one move.
@@ -100,8 +104,10 @@ void FormMain::mnuEditMoveDown_Click() {
 void FormMain::mnuEditMoveFirst_Click() {
     if (SelectedIndex > 0) {
         const int32_t from = std::min(SelectedIndex, Lines.GetSize() - 1);
-        if (from > 0)
+        if (from > 0) {
+            platform::WaitCursor wait(from, kWaitMoveLines);
             Lines.Insert(0, Lines.Delete(from).value_or(std::u16string()));
+        }
         SelectedIndex = 0;
     }
     Focus();
@@ -112,8 +118,10 @@ void FormMain::mnuEditMoveLast_Click() {
     const int32_t last = Lines.GetSize() - 1;
     if (SelectedIndex < last) {
         const int32_t from = std::max(SelectedIndex, 0);
-        if (from < last)
+        if (from < last) {
+            platform::WaitCursor wait(last - from, kWaitMoveLines);
             Lines.Insert(last, Lines.Delete(from).value_or(std::u16string()));
+        }
         SelectedIndex = last;
     }
     Focus();

@@ -4,6 +4,7 @@
 #include "inputbox/modInputBoxEx.h"
 #include "editor/TextSearch.h"
 #include "platform/MsgBox.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 QString toQString(std::u16string_view s) {
@@ -21,11 +22,19 @@ static bool askFindText(FormMain& Form) {
     return true;
 }
 
+// A scan without a match reads the whole document: from a few million code
+// units on that takes a noticeable moment.
+constexpr int64_t kWaitUnits = 4 << 20;
+
 // Selects the next line below (or above) the selection that holds FindText
 // and scrolls it into view; says so when there is none.
 static void findNext(FormMain& Form, bool Downward) {
-    const int32_t found = Downward ? TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText)
-                                   : TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
+    int32_t found;
+    {
+        platform::WaitCursor wait(static_cast<int64_t>(Form.Lines.LiveUnits()), kWaitUnits);
+        found = Downward ? TextSearch::FindDown(Form.Lines, Form.SelectedIndex, Form.FindText)
+                         : TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
+    }
     if (found < 0) {
         platform::MsgBox(&Form, toQString(Form.FindText) + (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
                                                                      : QStringLiteral("が上方向に見つかりませんでした。")));

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ctime>
 #include <new>
 #include <utility>
@@ -168,6 +169,64 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
     }
 }
 
+// Reads and decodes UTF-8 in pieces through one small buffer, so the raw
+// bytes of the whole file are never held beside its text. A piece ends before
+// a sequence that the end of the buffer cuts off; those bytes start the next
+// piece. CRs need no such care: every one of them goes.
+FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
+    constexpr size_t Piece = size_t(256) << 10;
+    const std::unique_ptr<char[]> buffer(new char[Piece]);
+    // Every byte gives at most one unit; one unit more for the read that meets
+    // the end. The string grows within its capacity a piece at a time, while
+    // another thread faults in the pages ahead.
+    // No huge pages here: on this kind of virtual machine a fresh huge page
+    // can cost far more to first touch than the small pages the system has
+    // just had back from other programs (a 1 GB file opened in 7.6 s instead
+    // of 2.1 s).
+    Text.clear();
+    Text.reserve(Expected + 1);
+    detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
+    size_t units = 0;
+    size_t carry = 0;
+    for (;;) {
+        ssize_t n;
+        if (injected(Step::Read))
+            n = -1;
+        else
+            n = ::read(F, buffer.get() + carry, transferSize(Piece - carry));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        const size_t have = carry + size_t(n);
+        const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
+        if (Text.size() < units + take) {
+            if (Text.capacity() < units + take) {
+                // The file grew since it was measured.
+                prefault.Stop();
+                Text.reserve(std::max(units + take, Text.capacity() * 2));
+            }
+            Text.resize(units + take);
+        }
+        units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units);
+        if (n == 0)
+            break;
+        carry = have - take;
+        std::memmove(buffer.get(), buffer.get() + take, carry);
+    }
+    prefault.Stop();
+    Text.resize(units);
+    // Mostly non-ASCII text leaves much of the buffer unused; give it back:
+    // by a smaller copy when that is much smaller, else page by page.
+    const size_t spare = Text.capacity() - units;
+    if (spare > (size_t(1) << 20) && units < Text.capacity() / 4 * 3)
+        Text.shrink_to_fit();
+    else if (spare > (size_t(1) << 20))
+        detail::ReleaseUnused(Text.data() + units + 1, spare * sizeof(char16_t));
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -242,13 +301,19 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         ::fcntl(f.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     try {
-        ByteBuffer bytes;
-        if (const FileError e = readAll(f.get(), size_t(std::max<off_t>(st.st_size, 0)), bytes))
-            return e;
-        ::close(f.release());
-
-        std::u16string text = C.IsUtf8() ? detail::DecodeUtf8(bytes.view()) : detail::DecodeIconv(bytes.view(), C.Charset());
-        bytes.release();
+        const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
+        std::u16string text;
+        if (C.IsUtf8()) {
+            if (const FileError e = readUtf8(f.get(), expected, text))
+                return e;
+            ::close(f.release());
+        } else {
+            ByteBuffer bytes;
+            if (const FileError e = readAll(f.get(), expected, bytes))
+                return e;
+            ::close(f.release());
+            text = detail::DecodeIconv(bytes.view(), C.Charset());
+        }
         if (tooManyLines(text))
             return {ErrorKind::TooManyLines, 0};
         clsStringArray lines;
@@ -365,9 +430,24 @@ void syncFolder(const std::string& Target) {
     }
 }
 
-// Fills, flushes and closes the temporary file; the caller renames it.
-FileError fillTemp(Fd& F, std::string_view Bytes, const struct stat* Old) {
-    if (const FileError e = writeAll(F.get(), Bytes))
+// Fills (the encoded Bytes, or Lines encoded as UTF-8 on the way), flushes
+// and closes the temporary file; the caller renames it.
+FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_view Bytes, const struct stat* Old) {
+    // The disk starts on what is written while the rest is still being
+    // encoded, so the flush at the end has less left to wait for.
+    constexpr off_t Stretch = off_t(8) << 20;
+    off_t written = 0, started = 0;
+    const auto sink = [&](std::string_view Piece) {
+        const FileError e = writeAll(F.get(), Piece);
+        written += off_t(Piece.size());
+        if (!e && written - started >= Stretch) {
+            (void)::sync_file_range(F.get(), started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
+        return e;
+    };
+    const FileError e = Utf8 ? detail::EncodeUtf8Pieces(Lines, sink) : sink(Bytes);
+    if (e)
         return e;
     if (Old) {
         // The owner may be beyond our reach (only root gives files away); the mode is not.
@@ -395,10 +475,12 @@ FileError fillTemp(Fd& F, std::string_view Bytes, const struct stat* Old) {
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C) {
     if (Path.empty())
         return fromErrno(ENOENT);
+    // Encode (or, for UTF-8, check) first: a character the set cannot hold
+    // must leave the disk untouched. UTF-8 is then encoded a piece at a time
+    // while it is written, so no copy of the whole file is made in memory.
     std::string bytes;
     try {
-        // Encode first: a character the set cannot hold must leave the disk untouched.
-        if (const FileError e = EncodeLines(Lines, C, bytes))
+        if (const FileError e = C.IsUtf8() ? detail::CheckUtf8(Lines) : EncodeLines(Lines, C, bytes))
             return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
@@ -426,7 +508,12 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     std::string temp;
     if (const FileError e = createTemp(target, exists ? 0600 : 0666, temp, f))
         return e;
-    FileError e = fillTemp(f, bytes, exists ? &old : nullptr);
+    FileError e;
+    try {
+        e = fillTemp(f, C.IsUtf8(), Lines, bytes, exists ? &old : nullptr);
+    } catch (const std::bad_alloc&) {
+        e = {ErrorKind::OutOfMemory, ENOMEM};
+    }
     if (!e && (injected(Step::Rename) || ::rename(temp.c_str(), target.c_str()) != 0))
         e = lastError();
     if (e) {

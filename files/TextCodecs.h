@@ -4,21 +4,57 @@
 
 #include "files/LineFile.h"
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace linefile::detail {
 
 std::u16string DecodeUtf8(std::string_view Bytes);
+// DecodeUtf8 into Out, which has room for Count units; returns the units written.
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out);
+// The length of the longest start of Bytes[0..Count) that decodes the same
+// whatever bytes follow: a sequence cut off by the end is left out.
+size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 // Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
 std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
+// The bytes EncodeUtf8 would give, or Unencodable.
+FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes);
+// None, or Unencodable when some line holds a unit UTF-8 cannot hold.
+FileError CheckUtf8(const clsStringArray& Lines);
+// EncodeUtf8 handed to Sink a piece at a time, for lines already measured;
+// stops at the first failure of Sink and returns it.
+FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);
+
+// Gives the whole pages of a buffer's unused part back to the system; they
+// read as zeros if touched again.
+void ReleaseUnused(void* Data, size_t Bytes);
+
+// Faults in the pages of a large buffer on another thread while this one
+// starts filling it, so that the cost of first touching new memory is paid
+// on the second core. Only the kernel touches the buffer.
+class Prefault {
+public:
+    Prefault(void* Data, size_t Bytes);
+    ~Prefault() { Stop(); }
+    Prefault(const Prefault&) = delete;
+    Prefault& operator=(const Prefault&) = delete;
+    // Returns once the other thread has finished; required before the buffer moves or goes.
+    void Stop();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Reserves Count elements, advises huge pages, then sizes the string to Count.
 template <class Str> void SizeForFill(Str& S, size_t Count) {

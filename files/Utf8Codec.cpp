@@ -8,7 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 
 namespace linefile::detail {
@@ -22,6 +26,40 @@ void AdviseHugePages(void* Data, size_t Bytes) {
     const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void ReleaseUnused(void* Data, size_t Bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
+    if (Data && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+Prefault::Prefault(void* Data, size_t Bytes) {
+    constexpr size_t MinBytes = size_t(8) << 20;
+    if (!Data || Bytes < MinBytes || std::thread::hardware_concurrency() < 2)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
+    try {
+        thread_ = std::thread([this, begin, end] {
+            constexpr uintptr_t Step = uintptr_t(2) << 20;
+            for (uintptr_t at = begin; at < end && !stop_.load(std::memory_order_relaxed); at += Step) {
+                if (madvise(reinterpret_cast<void*>(at), std::min(Step, end - at), MADV_POPULATE_WRITE) != 0)
+                    return; // an older kernel: the pages fault in as they are used
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread: the pages fault in as they are used.
+    }
+}
+
+void Prefault::Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 namespace {
@@ -69,13 +107,10 @@ inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
 
 } // namespace
 
-std::u16string DecodeUtf8(std::string_view Bytes) {
-    std::u16string r;
-    const size_t n = Bytes.size();
-    // Every byte gives at most one code unit (four bytes give two).
-    SizeForFill(r, n);
-    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
-    char16_t* d = r.data();
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out) {
+    const size_t n = Count;
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
+    char16_t* d = Out;
     size_t i = 0, j = 0;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
@@ -106,6 +141,26 @@ std::u16string DecodeUtf8(std::string_view Bytes) {
             decodeOne(s, n, i, d, j);
         }
     }
+    return j;
+}
+
+size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
+    // Only a lead byte among the last three can start a sequence that runs past the end.
+    for (size_t k = Count > 3 ? Count - 3 : 0; k < Count; ++k) {
+        const uint8_t b = s[k];
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+        if (k + length > Count)
+            return k;
+    }
+    return Count;
+}
+
+std::u16string DecodeUtf8(std::string_view Bytes) {
+    std::u16string r;
+    // Every byte gives at most one code unit (four bytes give two).
+    SizeForFill(r, Bytes.size());
+    const size_t j = DecodeUtf8Into(Bytes.data(), Bytes.size(), r.data());
     r.resize(j);
     // Mostly non-ASCII text leaves much of the buffer unused; give it back.
     if (r.capacity() - j > (size_t(1) << 20) && j < r.capacity() / 4 * 3)
@@ -221,19 +276,84 @@ char* utf8Put(std::u16string_view Text, char* Out) {
 
 } // namespace
 
-FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
+namespace {
+
+// True when a line holds no surrogate at all: eight units at a time.
+bool noSurrogates(std::u16string_view Text) {
+    const char16_t* p = Text.data();
+    const size_t n = Text.size();
+    const __m128i m800 = _mm_set1_epi16(short(0xF800));
+    const __m128i surr = _mm_set1_epi16(short(0xD800));
+    size_t i = 0;
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(v, m800), surr));
+    }
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return false;
+    return true;
+}
+
+// Lines [First, Last) have no unit that UTF-8 cannot hold.
+bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
+    for (int32_t i = First; i < Last; ++i) {
+        __builtin_prefetch(Lines.View(i + 8).data());
+        const std::u16string_view text = Lines.View(i);
+        // Surrogates are rare: only a line that has some is looked at closely.
+        if (!noSurrogates(text) && utf8Size(text) == SIZE_MAX)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FileError CheckUtf8(const clsStringArray& Lines) {
     const int32_t count = Lines.GetSize();
-    // First the exact size (and any unit that cannot be written), then one fill.
+    constexpr int32_t ThreadedLines = 1 << 16;
+    if (count >= ThreadedLines && std::thread::hardware_concurrency() > 1) {
+        // Two halves on two threads.
+        const int32_t half = count / 2;
+        bool second = true;
+        try {
+            std::thread helper([&] { second = encodable(Lines, half, count); });
+            const bool first = encodable(Lines, 0, half);
+            helper.join();
+            return first && second ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+        } catch (const std::system_error&) {
+            // No second thread: check it all here.
+        }
+    }
+    return encodable(Lines, 0, count) ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+}
+
+FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes) {
+    const int32_t count = Lines.GetSize();
     size_t total = count > 0 ? size_t(count - 1) * 2 : 0;
     for (int32_t i = 0; i < count; ++i) {
+        // After a sort the texts lie all over memory: ask for them ahead.
+        __builtin_prefetch(Lines.View(i + 8).data());
         const size_t bytes = utf8Size(Lines.View(i));
         if (bytes == SIZE_MAX)
             return {ErrorKind::Unencodable, 0};
         total += bytes;
     }
+    Bytes = total;
+    return {};
+}
+
+FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
+    // First the exact size (and any unit that cannot be written), then one fill.
+    size_t total = 0;
+    if (const FileError e = MeasureUtf8(Lines, total))
+        return e;
     SizeForFill(Out, total);
     char* o = Out.data();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
         if (i > 0) {
             *o++ = '\r';
             *o++ = '\n';
@@ -241,6 +361,43 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
         o = utf8Put(Lines.View(i), o);
     }
     return {};
+}
+
+FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink) {
+    // Small enough to stay in the cache between encoding and writing.
+    constexpr size_t PieceBytes = size_t(512) << 10;
+    constexpr size_t MaxUnits = PieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
+    const std::unique_ptr<char[]> piece(new char[PieceBytes]);
+    char* const begin = piece.get();
+    char* o = begin;
+    const auto flush = [&]() -> FileError {
+        const FileError e = o != begin ? Sink(std::string_view(begin, size_t(o - begin))) : FileError{};
+        o = begin;
+        return e;
+    };
+    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
+        __builtin_prefetch(Lines.View(i + 8).data());
+        std::u16string_view text = Lines.View(i);
+        if (i > 0) {
+            if (size_t(begin + PieceBytes - o) < 2)
+                if (const FileError e = flush())
+                    return e;
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        while (!text.empty()) {
+            size_t take = std::min(text.size(), MaxUnits);
+            // A surrogate pair is encoded whole.
+            if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
+                --take;
+            if (size_t(begin + PieceBytes - o) < take * 3)
+                if (const FileError e = flush())
+                    return e;
+            o = utf8Put(text.substr(0, take), o);
+            text.remove_prefix(take);
+        }
+    }
+    return flush();
 }
 
 } // namespace linefile::detail

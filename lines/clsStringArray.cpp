@@ -2,7 +2,10 @@
 
 #include "lines/TextKey.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -19,7 +22,65 @@ constexpr size_t kMaxBlockUnits = size_t(1) << 24;
 
 constexpr Cell kEmptyCell { 0, nullptr, 0 };
 
+// How many times Unit occurs in Text; eight units at a time.
+size_t countUnit(std::u16string_view Text, char16_t Unit)
+{
+    const char16_t* p = Text.data();
+    const size_t n = Text.size();
+    const __m128i u = _mm_set1_epi16(static_cast<short>(Unit));
+    size_t count = 0, i = 0;
+    while (i + 8 <= n) {
+        // Up to 255 rounds of -1 per 16-bit lane before the lanes are summed.
+        __m128i sum = _mm_setzero_si128();
+        const size_t end = std::min(n - n % 8, i + 8 * 255);
+        for (; i < end; i += 8)
+            sum = _mm_sub_epi16(sum, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), u));
+        const __m128i pairs = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairs);
+        count += size_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    }
+    for (; i < n; ++i)
+        count += p[i] == Unit;
+    return count;
+}
+
 } // namespace
+
+// Cuts Text at each of its Pieces - 1 Delimiters into cells 0..Pieces-1.
+void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces)
+{
+    ensureCells(Pieces + 1);
+    Cell* c = cells();
+    const char16_t* base = Text.data();
+    const size_t n = Text.size();
+    size_t line = 0, start = 0, live = 0;
+    const auto cut = [&](size_t At) {
+        const size_t length = At - start;
+        const char16_t* p = length != 0 ? base + start : nullptr;
+        c[line++] = Cell { textkey::KeyOf(p, length), p, length };
+        live += length;
+        start = At + 1;
+    };
+    const __m128i d = _mm_set1_epi16(static_cast<short>(Delimiter));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, d))) & 0x5555u;
+        while (mask) {
+            cut(i + unsigned(std::countr_zero(mask)) / 2);
+            mask &= mask - 1;
+        }
+    }
+    for (; i < n; ++i)
+        if (base[i] == Delimiter)
+            cut(i);
+    cut(n);
+    m_live += live;
+    m_size = static_cast<int32_t>(Pieces);
+    setSentinel();
+}
+
 
 clsStringArray::clsStringArray() { InitSize(0); }
 
@@ -235,8 +296,14 @@ void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16s
     constexpr size_t kMaxPieces = INT32_MAX;
     size_t pieces = 1;
     if (Delimiter.size() == 1) {
-        const size_t cuts = static_cast<size_t>(std::count(text.begin(), text.end(), Delimiter[0]));
-        pieces = std::min(cuts + 1, kMaxPieces);
+        pieces = std::min(countUnit(text, Delimiter[0]) + 1, kMaxPieces);
+        if (pieces < kMaxPieces) {
+            splitAtUnit(text, Delimiter[0], pieces);
+            m_stored = text.size();
+            m_blocks.push_back(std::move(Block));
+            maybeCompact();
+            return;
+        }
     } else if (!Delimiter.empty()) {
         for (size_t at = text.find(Delimiter); at != text.npos && pieces < kMaxPieces;
              at = text.find(Delimiter, at + Delimiter.size()))

@@ -91,6 +91,7 @@ public:
 private:
     void releaseAll();
     void splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter);
+    void splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces);
     Cell makeCell(std::u16string_view Text);
     const char16_t* storeText(std::u16string_view Text);
     void dropText(const Cell& C) { m_live -= C.length; }

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,26 +33,28 @@ clsStringArray::TextCompare& textCompare()
 
 struct Item {
     uint64_t key;
+    const char16_t* text; // the cell's text, so that re-keying reaches it directly
     uint32_t pos;
     uint32_t len; // UINT32_MAX: look at the cell
 };
 
+struct SortPool;
+
 struct BinarySorter {
     const Cell* cells;
+    SortPool* pool = nullptr; // shares runs of equal keys with another thread
+
+    // Sorts a run of equal keys now, or hands it to an idle thread.
+    void descend(Item* a, size_t n, size_t Depth) const;
 
     size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
 
-    // Items come in key order, so their cells and texts are all over memory:
-    // fetch the cell of a later item, and the text of a nearer one whose cell
-    // should have arrived by now.
-    void prefetch(const Item* a, size_t i, size_t n, size_t Depth) const
+    // Items come in key order, so their texts are all over memory: fetch the
+    // text of a later item.
+    static void prefetch(const Item* a, size_t i, size_t n, size_t Depth)
     {
-        if (i + 16 < n)
-            __builtin_prefetch(&cells[a[i + 16].pos]);
-        if (i + 8 < n) {
-            const Cell& c = cells[a[i + 8].pos];
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(c.text) + 2 * Depth));
-        }
+        if (i + 8 < n)
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
     }
 
     // Keys from units Depth..Depth+3 of every item's text.
@@ -56,8 +62,7 @@ struct BinarySorter {
     {
         for (size_t i = 0; i < n; ++i) {
             prefetch(a, i, n, Depth);
-            const Cell& c = cells[a[i].pos];
-            a[i].key = textkey::KeyOf(c.text + Depth, c.length - Depth);
+            a[i].key = textkey::KeyOf(a[i].text + Depth, lengthOf(a[i]) - Depth);
         }
     }
 
@@ -66,9 +71,7 @@ struct BinarySorter {
     {
         if (x.key != y.key)
             return x.key < y.key;
-        const Cell& a = cells[x.pos];
-        const Cell& b = cells[y.pos];
-        return textkey::Compare(a.text + Depth, a.length - Depth, b.text + Depth, b.length - Depth) < 0;
+        return textkey::Compare(x.text + Depth, lengthOf(x) - Depth, y.text + Depth, lengthOf(y) - Depth) < 0;
     }
 
     void insertionSort(Item* a, size_t n, size_t Depth) const
@@ -98,12 +101,12 @@ struct BinarySorter {
             if (allEqual) {
                 // One key for all (many equal lines, or a shared prefix such
                 // as a time stamp): skip over the whole common prefix at once.
-                const Cell& first = cells[a[0].pos];
-                size_t common = first.length - Depth;
+                const Item& first = a[0];
+                const size_t firstLength = lengthOf(first);
+                size_t common = firstLength - Depth;
                 for (size_t i = 1; i < n && common != 0; ++i) {
                     prefetch(a, i, n, Depth);
-                    const Cell& c = cells[a[i].pos];
-                    common = textkey::CommonPrefix(first.text + Depth, c.text + Depth, std::min(common, c.length - Depth));
+                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth, std::min(common, lengthOf(a[i]) - Depth));
                 }
                 if (common != 0) {
                     Depth += common;
@@ -135,11 +138,11 @@ struct BinarySorter {
                         rekey(cont, count, next);
                         if (count > largestCount) {
                             if (largest)
-                                sort(largest, largestCount, next);
+                                descend(largest, largestCount, next);
                             largest = cont;
                             largestCount = count;
                         } else {
-                            sort(cont, count, next);
+                            descend(cont, count, next);
                         }
                     }
                 }
@@ -153,6 +156,70 @@ struct BinarySorter {
         }
     }
 };
+
+// Two threads sort disjoint parts of the items. A thread that runs out of
+// work waits for a run of equal keys that the other sets aside for it; both
+// stop when both are idle and nothing is left. Runs are disjoint, so the
+// order in which they are done changes nothing.
+struct SortPool {
+    struct Run {
+        Item* a;
+        size_t n;
+        size_t depth;
+    };
+    static constexpr int kThreads = 2;
+    static constexpr size_t kRunItems = 4096; // smaller runs are not worth handing over
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Run> runs;
+    std::atomic<int> idle { 0 };
+    bool done = false;
+
+    SortPool() { runs.reserve(64); } // offer never allocates
+
+    bool offer(const Run& R)
+    {
+        std::lock_guard lock(mutex);
+        if (idle.load(std::memory_order_relaxed) == 0 || runs.size() >= 64)
+            return false;
+        runs.push_back(R);
+        wake.notify_one();
+        return true;
+    }
+
+    void work(const BinarySorter& Sorter, Run First)
+    {
+        Sorter.sort(First.a, First.n, First.depth);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!runs.empty()) {
+                const Run r = runs.back();
+                runs.pop_back();
+                lock.unlock();
+                Sorter.sort(r.a, r.n, r.depth);
+                lock.lock();
+                continue;
+            }
+            if (idle.fetch_add(1, std::memory_order_relaxed) + 1 == kThreads) {
+                done = true;
+                wake.notify_all();
+                return;
+            }
+            wake.wait(lock, [&] { return !runs.empty() || done; });
+            idle.fetch_sub(1, std::memory_order_relaxed);
+            if (done)
+                return;
+        }
+    }
+};
+
+void BinarySorter::descend(Item* a, size_t n, size_t Depth) const
+{
+    if (pool && n >= SortPool::kRunItems && pool->idle.load(std::memory_order_relaxed) > 0 && pool->offer({ a, n, Depth }))
+        return;
+    sort(a, n, Depth);
+}
 
 // Splits the items into keys below some pivot key and the rest, for two
 // threads; returns 0 when no split is balanced enough to pay.
@@ -253,17 +320,19 @@ void clsStringArray::sortBinary(bool Descending)
     const Cell* c = cells();
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     for (size_t i = 0; i < n; ++i)
-        items[i] = Item { c[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
+        items[i] = Item { c[i].key, c[i].text, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
 
-    const BinarySorter sorter { c };
-    size_t split = 0;
-    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1)
-        split = splitForThreads(items.get(), n);
     bool sorted = false;
-    if (split != 0) {
+    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
+        // Each thread starts on one side of a pivot key (or the helper waits
+        // for runs when no split is balanced enough) and takes runs from
+        // the other when it runs out of work.
+        const size_t split = splitForThreads(items.get(), n);
         try {
-            std::thread helper([&] { sorter.sort(items.get() + split, n - split, 0); });
-            sorter.sort(items.get(), split, 0);
+            SortPool pool;
+            const BinarySorter shared { c, &pool };
+            std::thread helper([&] { pool.work(shared, { items.get() + split, n - split, 0 }); });
+            pool.work(shared, { items.get(), split, 0 });
             helper.join();
             sorted = true;
         } catch (...) {
@@ -271,17 +340,17 @@ void clsStringArray::sortBinary(bool Descending)
         }
     }
     if (!sorted)
-        sorter.sort(items.get(), n, 0);
+        BinarySorter { c }.sort(items.get(), n, 0);
 
     // Gather the cells in their new order.
     auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
     Cell* out = fresh.get() + m_head;
-    if (Descending) {
-        for (size_t i = 0; i < n; ++i)
-            out[n - 1 - i] = c[items[i].pos];
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = c[items[i].pos];
+    // The cells are read in item order, all over the array: fetch ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&c[items[i + kAhead].pos]);
+        out[Descending ? n - 1 - i : i] = c[items[i].pos];
     }
     m_cells = std::move(fresh);
     setSentinel();
@@ -311,7 +380,9 @@ void clsStringArray::Shuffle(clsRandom& Generator)
     if (n <= 0)
         return;
     const auto draw = [&]() {
-        const auto j = static_cast<int32_t>(std::floor(Generator.Next() * n));
+        // floor(r * n): for 0 <= r * n < 2^31 the conversion truncates to the
+        // same integer, without a call into the maths library.
+        const auto j = static_cast<int32_t>(Generator.Next() * n);
         return j < n ? j : n - 1; // r * n may round up to n for large n
     };
     Cell* c = cells();

@@ -6,8 +6,11 @@ cd "$(dirname "$0")/.."
 ensure_packages "${RS_BUILD_PKGS[@]}" dpkg-dev fakeroot
 if [ ! -f build-package/build.ninja ]; then
     cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-        -DBUILD_TESTING=OFF
+        -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 fi
 cmake --build build-package -j"$(nproc)"
 (cd build-package && cpack -G DEB)
-ls build-package/*.deb
+for deb in build-package/rowsmith_*.deb; do
+    echo "$deb"
+    dpkg-deb -f "$deb" Depends Recommends Suggests
+done

@@ -293,3 +293,79 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
     EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", false),
               "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
 }
+
+// The file is read and decoded in pieces: a UTF-8 sequence or a CR LF pair cut
+// by the end of a piece must decode exactly as in one whole buffer.
+TEST_F(LineFileIo, PiecesDecodeLikeTheWholeFile) {
+    const std::string tricky = "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\r\nb\xE6\x97\n\xF0\x9F\x98z\xC3\r\n\xE0\x80\xAF"
+                               "\xED\xA0\x80\xF4\x90\x80\x80\xC0\xFF\x80\r\r\n\xE6\x97\xA5";
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pick(0, int(tricky.size()) - 1);
+    std::string big; // several pieces, with sequences across every kind of boundary
+    while (big.size() < (size_t(3) << 20) / 2)
+        big += tricky.substr(size_t(pick(rng))) + std::string(size_t(pick(rng)) * 97, 'x');
+    const std::string inputs[] = {tricky, tricky.substr(1), tricky.substr(0, tricky.size() - 1), big};
+    for (const std::string& s : inputs) {
+        spit(path("in.txt"), s);
+        const std::u16string whole = DecodeText(s, Codec());
+        std::vector<std::u16string> expected(1);
+        for (const char16_t u : whole) {
+            if (u == u'\n')
+                expected.emplace_back();
+            else
+                expected.back() += u;
+        }
+        if (whole.empty())
+            expected.clear();
+        for (const size_t limit : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(65537), size_t(0)}) {
+            if (limit != 0 && limit < 1000 && s.size() > 100000)
+                continue; // one byte at a time through megabytes takes too long
+            linefile::testing::LimitTransfers(limit);
+            clsStringArray lines;
+            ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec(), lines));
+            EXPECT_EQ(toVector(lines), expected) << "limit " << limit << ", " << s.size() << " bytes";
+        }
+    }
+}
+
+// UTF-8 is encoded a piece at a time while it is written: long lines, surrogate
+// pairs at every possible cut and many short lines give the same bytes as one
+// whole encoding.
+TEST_F(LineFileIo, SavingInPiecesWritesTheWholeEncoding) {
+    std::u16string pairs;
+    for (int i = 0; i < 300000; ++i)
+        pairs += u"\U0001F600";
+    clsStringArray lines;
+    lines.Push(u"a" + pairs);
+    lines.Push(pairs + u"\xDCFF" + u"日本");
+    lines.Push(u"");
+    for (int i = 0; i < 200000; ++i)
+        lines.Push(i % 3 ? u"short line" : u"");
+    lines.Push(std::u16string(700000, u'x'));
+    std::string expected;
+    ASSERT_FALSE(EncodeLines(lines, Codec(), expected));
+    for (const size_t limit : {size_t(0), size_t(4093)}) {
+        linefile::testing::LimitTransfers(limit);
+        ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, Codec()));
+        EXPECT_EQ(slurp(path("out.txt")), expected) << "limit " << limit;
+    }
+}
+
+// Long documents are checked for units UTF-8 cannot hold on two threads; a
+// lone surrogate anywhere still stops the save before the disk is touched,
+// while the escapes of undecodable bytes and surrogate pairs pass.
+TEST_F(LineFileIo, LongDocumentsAreCheckedWhole) {
+    constexpr int32_t count = 200000;
+    for (const int32_t bad : {-1, 0, count / 2 - 1, count / 2, count - 1}) {
+        clsStringArray lines;
+        lines.InitSize(count);
+        for (int32_t i = 0; i < count; ++i)
+            lines.SetElement(i, i % 3 ? u"text \xDC80 \U0001F600 line" : u"plain");
+        if (bad >= 0)
+            lines.SetElement(bad, u"ok \xDBFF then ascii");
+        const FileError e = WriteLineFile(path("doc.txt"), lines, Codec());
+        EXPECT_EQ(e.Kind, bad >= 0 ? ErrorKind::Unencodable : ErrorKind::None) << bad;
+        EXPECT_EQ(entries(), bad >= 0 ? std::set<std::string>{} : std::set<std::string>{"doc.txt"}) << bad;
+        fs::remove(path("doc.txt"));
+    }
+}

@@ -182,6 +182,44 @@ TEST(clsStringArraySort, BinaryOnEqualAndOrderedInput)
     EXPECT_EQ(contents(a), ordered);
 }
 
+// Large lists are sorted by two threads that hand runs of equal keys to each
+// other: log lines sharing a long prefix, runs of equal keys of every size,
+// and a split that leaves one side empty must still give std::sort's order.
+TEST(clsStringArraySort, BinaryOnTwoThreadsMatchesStdSort)
+{
+    std::mt19937 rng(11);
+    const auto stamp = [&](int Spread) {
+        const unsigned t = rng() % unsigned(Spread);
+        std::u16string s = u"2024-05-17 ";
+        for (const unsigned part : { t / 3600000 % 24, t / 60000 % 60, t / 1000 % 60, t % 1000 }) {
+            const std::string digits = std::to_string(1000 + part);
+            s.append(digits.begin() + 1, digits.end());
+            s += u':';
+        }
+        return s + (rng() % 4 ? u"INFO worker" : u"WARN worker");
+    };
+    for (const int kind : { 0, 1, 2 }) {
+        SCOPED_TRACE(kind);
+        Lines lines;
+        for (int i = 0; i < 300000; ++i) {
+            if (kind == 0)
+                lines.push_back(i % 3 ? stamp(86400000) : u"word " + std::u16string(1, char16_t(u'a' + rng() % 26)));
+            else if (kind == 1)
+                lines.push_back(stamp(5000)); // long equal prefixes, many equal lines
+            else
+                lines.push_back(i % 2 ? u"same" : stamp(1000000)); // half the keys equal
+        }
+        Lines expected = lines;
+        std::sort(expected.begin(), expected.end());
+        clsStringArray a = make(lines);
+        a.Sort(0);
+        ASSERT_EQ(contents(a), expected);
+        a.ReverseSort(0);
+        std::reverse(expected.begin(), expected.end());
+        ASSERT_EQ(contents(a), expected);
+    }
+}
+
 // Sorting keeps working after edits that appended text to new blocks.
 TEST(clsStringArraySort, SortAfterEdits)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,34 @@ TEST(TextSearch, ScansSkipTheSelectionAndNeverWrap) {
     EXPECT_EQ(TextSearch::FindDown(clsStringArray(), -1, u"k"), -1);
     EXPECT_EQ(TextSearch::FindDown(lines, INT32_MAX, u"k"), -1);
     EXPECT_EQ(TextSearch::FindUp(lines, INT32_MIN, u"k"), -1);
+}
+
+// Long scans are shared between two threads; the answer must still be the
+// nearest match in the direction of the scan.
+TEST(TextSearch, LongScansFindTheNearestMatch) {
+    constexpr int32_t count = 300000;
+    const std::vector<std::vector<int32_t>> placements = {
+        {}, {0}, {count - 1}, {5, 299990}, {70000, 70001, 250000}, {256 * 300 + 1, 256 * 2}, {150000},
+    };
+    for (const auto& at : placements) {
+        clsStringArray lines;
+        lines.InitSize(count);
+        for (int32_t i = 0; i < count; ++i)
+            lines.SetElement(i, i % 7 ? u"plain text line" : u"");
+        for (const int32_t i : at)
+            lines.SetElement(i, u"a needle here");
+        for (const int32_t selected : {-1, 0, 5, 70000, 150000, count - 1, count}) {
+            int32_t down = -1, up = -1;
+            for (int32_t i = selected + 1; i < count && down < 0; ++i)
+                if (lines.View(i).find(u"needle") != std::u16string_view::npos)
+                    down = i;
+            for (int32_t i = std::min(selected - 1, count - 1); i >= 0 && up < 0; --i)
+                if (lines.View(i).find(u"needle") != std::u16string_view::npos)
+                    up = i;
+            EXPECT_EQ(TextSearch::FindDown(lines, selected, u"needle"), down) << selected;
+            EXPECT_EQ(TextSearch::FindUp(lines, selected, u"needle"), up) << selected;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the scroll bars, and the bars' notifications.
 #include "editor/FormMain.h"
 
+#include "view/ListAccessible.h"
 #include "view/RowModel.h"
 #include "view/clsListSurface.h"
 
@@ -61,6 +62,7 @@ void FormMain::DrawLines()
     VScroll.Max(size >= 1 ? size - 1 : 0);
     if (n > 1)
         vscData->setPageStep(n - 1);
+    listaccessible::SelectionChanged(*this);
 }
 
 void FormMain::Form_Paint(QPainter& Painter)

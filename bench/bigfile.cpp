@@ -1,0 +1,312 @@
+// Helper for bench/run.sh: makes the test files and times one operation of
+// the editor's core per call. Every timing command prints "name seconds"
+// lines (and memory figures where asked) for the script to read.
+//
+//   bigfile gen FILE MEGABYTES       deterministic mixed text
+//   bigfile equal FILE COUNT         COUNT identical lines
+//   bigfile long FILE                10 lines of 10 MB each
+//   bigfile memchr FILE              the reference reader: whole file in one new buffer, LFs counted
+//   bigfile open FILE                open (and memory: peak and held, bytes per file byte)
+//   bigfile sort FILE [desc]         Sort(0) or ReverseSort(0) of an opened file
+//   bigfile shuffle FILE
+//   bigfile search FILE NEEDLE       FindDown over the whole document (no match expected)
+//   bigfile longsearch FILE NEEDLE   FindDown beside a plain Horspool matcher
+//   bigfile save FILE OUT            WriteLineFile of an opened file
+//   bigfile all FILE OUT             open + Sort(0) + save, timed together
+//   bigfile close FILE               New (InitSize(0)) on an opened file
+#include "editor/TextSearch.h"
+#include "files/LineFile.h"
+#include "lines/clsStringArray.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+[[noreturn]] void fail(const char* What)
+{
+    std::fprintf(stderr, "bigfile: %s\n", What);
+    std::exit(2);
+}
+
+// kB figure of one field of /proc/self/status.
+size_t statusKb(const char* Field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(Field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, Field) == 0)
+            return std::strtoull(line.c_str() + n + 1, nullptr, 10);
+    return 0;
+}
+
+size_t fileSize(const char* Path)
+{
+    struct stat st {};
+    if (::stat(Path, &st) != 0)
+        fail("cannot stat the file");
+    return size_t(st.st_size);
+}
+
+// xorshift64*: the same numbers on every machine and library.
+struct Rng {
+    uint64_t s;
+    uint64_t next()
+    {
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        return s * 2685821657736338717ull;
+    }
+    uint32_t below(uint32_t N) { return uint32_t((next() >> 32) % N); }
+};
+
+const char* const kWords[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
+    "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango", "uniform",
+    "victor", "whiskey", "xray", "yankee", "zulu", "the", "of", "and", "to", "in", "is", "it", "that", "for", "on",
+    "was", "with", "as", "at", "by", "this", "from", "or", "be", "are", "value", "error", "request", "user", "file",
+    "data", "line", "count", "index", "result" };
+const char* const kKana[] = { "\xE3\x81\x82", "\xE3\x81\x84", "\xE3\x81\x86", "\xE3\x81\x88", "\xE3\x81\x8A",
+    "\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE8\xAA\x9E", "\xE6\x96\x87", "\xE5\xAD\x97", "\xE8\xA1\x8C", "\xE3\x80\x82" };
+const char* const kLevels[] = { "INFO", "WARN", "DEBUG", "ERROR" };
+
+// Words up to about Max characters.
+void words(Rng& R, std::string& Out, size_t Max)
+{
+    const size_t start = Out.size();
+    while (Out.size() - start < Max) {
+        if (Out.size() != start)
+            Out += ' ';
+        Out += kWords[R.below(sizeof kWords / sizeof kWords[0])];
+        if (R.below(8) == 0)
+            Out += std::to_string(R.below(100000));
+    }
+    if (Out.size() - start > 200)
+        Out.resize(start + 200);
+}
+
+// One line without its LF: ASCII words, a log line sharing a long time-stamp
+// prefix with its neighbours, Japanese text, an empty line, or a copy of an
+// earlier line.
+void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::string& Out)
+{
+    Out.clear();
+    const uint32_t kind = R.below(100);
+    if (kind < 3)
+        return;
+    if (kind < 11 && !Recent.empty()) {
+        Out = Recent[R.below(uint32_t(Recent.size()))];
+        return;
+    }
+    if (kind < 51) {
+        words(R, Out, R.below(115));
+    } else if (kind < 86) {
+        Clock += R.below(3000);
+        const uint64_t ms = Clock % 1000, s = Clock / 1000 % 60, m = Clock / 60000 % 60, h = Clock / 3600000 % 24;
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "2024-05-17 %02u:%02u:%02u.%03u [%s] worker-%u: ", unsigned(h), unsigned(m),
+            unsigned(s), unsigned(ms), kLevels[R.below(4)], unsigned(R.below(8)));
+        Out = stamp;
+        words(R, Out, R.below(70));
+    } else {
+        const uint32_t n = R.below(60);
+        for (uint32_t i = 0; i < n; ++i)
+            Out += kKana[R.below(sizeof kKana / sizeof kKana[0])];
+        if (R.below(2) == 0) {
+            Out += ' ';
+            words(R, Out, R.below(20));
+        }
+    }
+    if (Recent.size() < 4096)
+        Recent.push_back(Out);
+    else
+        Recent[R.below(4096)] = Out;
+}
+
+void generate(const char* Path, size_t Megabytes)
+{
+    std::ofstream out(Path, std::ios::binary);
+    Rng r { 0x9E3779B97F4A7C15ull };
+    std::vector<std::string> recent;
+    uint64_t clock = 0;
+    std::string line, buffer;
+    const size_t target = Megabytes * 1000000;
+    size_t written = 0;
+    while (written < target) {
+        makeLine(r, recent, clock, line);
+        buffer += line;
+        buffer += '\n';
+        if (buffer.size() >= (1u << 20)) {
+            out.write(buffer.data(), std::streamsize(buffer.size()));
+            written += buffer.size();
+            buffer.clear();
+        }
+    }
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    if (!out)
+        fail("cannot write the file");
+}
+
+clsStringArray openFile(const char* Path)
+{
+    clsStringArray lines;
+    if (linefile::ReadLineFile(Path, linefile::Codec(), lines))
+        fail("cannot open the file");
+    return lines;
+}
+
+// Textbook Horspool over UTF-16 units, its table indexed by the low byte.
+bool horspool(std::u16string_view H, std::u16string_view N)
+{
+    const size_t m = N.size(), n = H.size();
+    if (m > n)
+        return false;
+    size_t shift[256];
+    for (size_t& s : shift)
+        s = m;
+    for (size_t i = 0; i + 1 < m; ++i)
+        shift[N[i] & 0xFF] = m - 1 - i;
+    for (size_t pos = 0; pos + m <= n; pos += shift[H[pos + m - 1] & 0xFF]) {
+        size_t k = m;
+        while (k > 0 && H[pos + k - 1] == N[k - 1])
+            --k;
+        if (k == 0)
+            return true;
+    }
+    return false;
+}
+
+std::u16string widen(const char* Ascii)
+{
+    std::u16string r;
+    for (const char* p = Ascii; *p; ++p)
+        r += char16_t(static_cast<unsigned char>(*p));
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        fail("usage: bigfile COMMAND FILE [ARG]");
+    const std::string cmd = argv[1];
+    const char* path = argv[2];
+    const char* arg = argc > 3 ? argv[3] : nullptr;
+
+    if (cmd == "gen") {
+        generate(path, arg ? std::strtoul(arg, nullptr, 10) : 100);
+    } else if (cmd == "equal") {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line = "2024-05-17 12:00:00.000 [INFO] worker-1: the same line every time\n";
+        for (unsigned long i = 0, n = arg ? std::strtoul(arg, nullptr, 10) : 1000000; i < n; ++i)
+            out << line;
+    } else if (cmd == "long") {
+        std::ofstream out(path, std::ios::binary);
+        Rng r { 7 };
+        for (int i = 0; i < 10; ++i) {
+            std::string line;
+            while (line.size() < 10'000'000)
+                words(r, line, 100), line += ' ';
+            line.resize(10'000'000);
+            out << line << '\n';
+        }
+    } else if (cmd == "memchr") {
+        const int f = ::open(path, O_RDONLY);
+        if (f < 0)
+            fail("cannot open the file");
+        struct stat st {};
+        ::fstat(f, &st);
+        char* buffer = static_cast<char*>(std::malloc(size_t(st.st_size) + 1));
+        size_t have = 0;
+        for (ssize_t n; (n = ::read(f, buffer + have, size_t(st.st_size) + 1 - have)) > 0;)
+            have += size_t(n);
+        ::close(f);
+        size_t lfs = 0;
+        for (const char* p = buffer; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer + have - p)))); ++p)
+            ++lfs;
+        std::printf("lfs %zu\n", lfs);
+        std::free(buffer);
+    } else if (cmd == "open") {
+        const size_t base = statusKb("VmRSS:");
+        const auto t0 = Clock::now();
+        clsStringArray lines = openFile(path);
+        const double seconds = since(t0);
+        const double bytes = double(fileSize(path));
+        std::printf("open %.4f\nlines %d\npeak %.3f\nheld %.3f\n", seconds, lines.GetSize(),
+            double(statusKb("VmHWM:") - base) * 1024 / bytes, double(statusKb("VmRSS:") - base) * 1024 / bytes);
+    } else if (cmd == "sort") {
+        clsStringArray lines = openFile(path);
+        const bool desc = arg && std::strcmp(arg, "desc") == 0;
+        const auto t0 = Clock::now();
+        if (desc)
+            lines.ReverseSort(0);
+        else
+            lines.Sort(0);
+        std::printf("sort %.4f\n", since(t0));
+    } else if (cmd == "shuffle") {
+        clsStringArray lines = openFile(path);
+        const auto t0 = Clock::now();
+        lines.Shuffle();
+        std::printf("shuffle %.4f\n", since(t0));
+    } else if (cmd == "search" || cmd == "longsearch") {
+        if (!arg)
+            fail("no needle");
+        const std::u16string needle = widen(arg);
+        clsStringArray lines = openFile(path);
+        auto t0 = Clock::now();
+        const int32_t found = TextSearch::FindDown(lines, -1, needle);
+        std::printf("search %.4f\nfound %d\n", since(t0), found);
+        if (cmd == "longsearch") {
+            t0 = Clock::now();
+            int32_t hit = -1;
+            for (int32_t i = 0; i < lines.GetSize() && hit < 0; ++i)
+                if (horspool(lines.View(i), needle))
+                    hit = i;
+            std::printf("horspool %.4f\nfound %d\n", since(t0), hit);
+        }
+    } else if (cmd == "save") {
+        if (!arg)
+            fail("no output file");
+        clsStringArray lines = openFile(path);
+        const auto t0 = Clock::now();
+        if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
+            fail("cannot save");
+        std::printf("save %.4f\n", since(t0));
+    } else if (cmd == "all") {
+        if (!arg)
+            fail("no output file");
+        const auto t0 = Clock::now();
+        clsStringArray lines = openFile(path);
+        const double opened = since(t0);
+        lines.Sort(0);
+        const double sorted = since(t0);
+        if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
+            fail("cannot save");
+        const double all = since(t0);
+        std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened, all - sorted);
+    } else if (cmd == "close") {
+        clsStringArray lines = openFile(path);
+        const auto t0 = Clock::now();
+        lines.InitSize(0);
+        std::printf("close %.4f\n", since(t0));
+    } else {
+        fail("unknown command");
+    }
+    return 0;
+}

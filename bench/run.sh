@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Big-file benchmark: open, sort, shuffle, search, save, close, memory,
+# repaint and start-up, each against the tools people reach for, measured in
+# the same run on the same generated files. Prints medians, ratios, targets
+# and PASS/FAIL.
+#
+#   bench/run.sh [BUILD_DIR]
+#
+# Environment:
+#   RS_BENCH_SIZES   sizes in MB to test (default "100 1000")
+#   RS_BENCH_REPS    runs per measurement for sizes below 1000 MB (default 5)
+#   RS_BENCH_BIGREPS runs per measurement from 1000 MB on (default 1)
+#   RS_BENCH_TMP     folder for the generated files (default: a new folder in
+#                    $TMPDIR or /tmp; removed at the end)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+sizes=${RS_BENCH_SIZES:-100 1000}
+reps_small=${RS_BENCH_REPS:-5}
+reps_big=${RS_BENCH_BIGREPS:-1}
+
+# shellcheck source=../scripts/deps.sh
+source scripts/deps.sh
+ensure_packages vim coreutils sed grep
+if [[ ! -f $build/build.ninja ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_WERROR=ON
+fi
+cmake --build "$build" -j2 --target bigfile bigfile_view >/dev/null
+tool=$build/bench/bigfile
+view=$build/bench/bigfile_view
+
+work=$(mktemp -d "${RS_BENCH_TMP:-${TMPDIR:-/tmp}}/rowsmith-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+needle='zqxj-no-such-text'
+fails=0
+rows=()
+
+# ---- helpers ---------------------------------------------------------------
+now() { date +%s%N; }
+# Wall time of a command in seconds (its output discarded).
+wall() {
+  local a b
+  a=$(now)
+  "$@" >/dev/null 2>&1 || true
+  b=$(now)
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'
+}
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
+# Median wall time of REPS runs of a command.
+wall_median() {
+  local i out=()
+  for ((i = 0; i < reps; i++)); do out+=("$(wall "$@")"); done
+  echo "${out[*]}" | median
+}
+# Median of field KEY printed by REPS runs of a command.
+field_median() {
+  local key=$1 i out=()
+  shift
+  for ((i = 0; i < reps; i++)); do
+    out+=("$("$@" | awk -v k="$key" '$1 == k { print $2; exit }')")
+  done
+  echo "${out[*]}" | median
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "inf" }'; }
+# row NAME OURS REF_NAME REF VALUE TARGET: VALUE (a ratio or an absolute
+# figure) must not exceed TARGET.
+row() {
+  local verdict=PASS
+  if ! awk -v v="$5" -v t="$6" 'BEGIN { exit !(v <= t) }'; then
+    verdict=FAIL
+    fails=$((fails + 1))
+  fi
+  rows+=("$(printf '%-34s %10s  %-22s %10s  %8s  <= %-6s %s' "$1" "$2" "$3" "$4" "$5" "$6" "$verdict")")
+  printf '%s\n' "${rows[-1]}"
+}
+header() {
+  rows+=("" "== $1")
+  printf '\n== %s\n' "$1"
+}
+
+printf '%-34s %10s  %-22s %10s  %8s  %-9s %s\n' "measurement" "ours (s)" "reference" "ref (s)" "ratio" "target" "verdict"
+
+for mb in $sizes; do
+  if ((mb >= 1000)); then reps=$reps_big; else reps=$reps_small; fi
+  file=$work/mixed-$mb.txt
+  out=$work/out-$mb.txt
+  "$tool" gen "$file" "$mb"
+  cat "$file" >/dev/null # warm cache for everybody
+  lines=$(wc -l <"$file")
+  header "$mb MB mixed text: $(stat -c %s "$file") bytes, $lines lines, $reps run(s) each"
+
+  # open
+  ours=$(field_median open "$tool" open "$file")
+  vim_t=$(wall_median vim -u NONE -N -n -es -c 'q!' "$file")
+  memchr_t=$(wall_median "$tool" memchr "$file")
+  row "open" "$ours" "vim open+quit" "$vim_t" "$(ratio "$ours" "$vim_t")" 1.0
+  row "open" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.0
+
+  # memory
+  peak=$(field_median peak "$tool" open "$file")
+  held=$(field_median held "$tool" open "$file")
+  row "memory peak while opening (B/B)" "-" "-" "-" "$peak" 2.5
+  row "memory held after opening (B/B)" "-" "-" "-" "$held" 2.2
+
+  # sort
+  gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
+  ours=$(field_median sort "$tool" sort "$file")
+  row "sort ascending, mode 0" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 0.35
+  gnu=$(LC_ALL=C wall_median sort -r "$file" -o "$out")
+  ours=$(field_median sort "$tool" sort "$file" desc)
+  row "sort descending, mode 0" "$ours" "LC_ALL=C sort -r" "$gnu" "$(ratio "$ours" "$gnu")" 0.35
+
+  # shuffle
+  shuf_t=$(wall_median shuf "$file" -o "$out")
+  ours=$(field_median shuffle "$tool" shuffle "$file")
+  row "shuffle" "$ours" "shuf" "$shuf_t" "$(ratio "$ours" "$shuf_t")" 0.02
+
+  # search without a match
+  grep_t=$(LC_ALL=C wall_median grep -F -c "$needle" "$file")
+  ours=$(field_median search "$tool" search "$file" "$needle")
+  row "search, no match" "$ours" "grep -F -c" "$grep_t" "$(ratio "$ours" "$grep_t")" 0.5
+
+  # save
+  sed_t=$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2"' sh "$file" "$out")
+  ours=$(field_median save "$tool" save "$file" "$out")
+  row "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$sed_t" "$(ratio "$ours" "$sed_t")" 1.0
+  row "save (with fsync)" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.3
+
+  # open + sort + save
+  gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
+  ours=$(field_median all "$tool" all "$file" "$out.ours")
+  row "open + sort + save" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 0.7
+  # The saved lines are sort's lines: CR LF between them, none after the last,
+  # and first the empty line that follows the file's final LF.
+  if (tr -d '\r' <"$out.ours"; echo) | tail -n +2 | cmp -s - "$out"; then
+    echo "   (saved sorted file identical to sort's output, up to CR LF)"
+  else
+    echo "   WARNING: saved sorted file differs from sort's output"
+    fails=$((fails + 1))
+  fi
+  rm -f "$out.ours"
+
+  # close / New
+  ours=$(field_median close "$tool" close "$file")
+  row "close / New (s)" "$ours" "-" "-" "$ours" 0.1
+
+  # start-up to the first painted window
+  if ((mb < 1000)); then
+    start_t=$(wall_median "$view" startup "$file")
+    row "start-up to first paint" "$start_t" "vim open+quit" "$vim_t" "$(ratio "$start_t" "$vim_t")" 1.5
+  fi
+  rm -f "$out"
+done
+
+# ---- search on long lines and equal lines (fixed sizes) ---------------------
+reps=$reps_small
+header "fixed inputs"
+"$tool" long "$work/long.txt"
+ours=$(field_median search "$tool" longsearch "$work/long.txt" "$needle")
+ref=$(field_median horspool "$tool" longsearch "$work/long.txt" "$needle")
+# Both run in the same process; 5 % is the noise between their medians.
+row "search, 10 lines of 10 MB" "$ours" "Horspool (plain)" "$ref" "$(ratio "$ours" "$ref")" 1.05
+rm -f "$work/long.txt"
+
+"$tool" equal "$work/equal.txt" 1000000
+gnu=$(LC_ALL=C wall_median sort "$work/equal.txt" -o "$work/out.txt")
+ours=$(field_median sort "$tool" sort "$work/equal.txt")
+row "sort 1 M identical lines" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 1.0
+rm -f "$work/equal.txt" "$work/out.txt"
+
+# ---- repaint ------------------------------------------------------------------
+# Every case shows rows that look alike (the 10 MB line fills one row). On ten
+# rows the documents of 10 M lines, 1 M identical lines and one 10 MB line must
+# cost what 10 lines cost, within noise (1.3x); a full window of 60 rows
+# must take under 2 ms in every case.
+header "repaint: DrawLines and its paint (median of 300, microseconds)"
+paint=$("$view" repaint 2>/dev/null)
+get() { awk -v k="$1" '$1 == k { print $2 }' <<<"$paint"; }
+base=$(get lines10_10)
+for c in lines10M identical1M line10MB; do
+  us=$(get "${c}_10")
+  row "repaint 10 rows, $c (us)" "$us" "10 rows, 10 lines" "$base" "$(ratio "$us" "$base")" 1.3
+done
+for c in lines10 lines10M identical1M line10MB; do
+  us=$(get "${c}_60")
+  row "repaint $(get "rows_${c}_60") rows, $c (us)" "$us" "-" "-" "$us" 2000
+done
+
+printf '\n%s\n' "Summary"
+printf '%s\n' "${rows[@]}"
+if ((fails == 0)); then echo "ALL PASS"; else echo "$fails row(s) FAIL"; fi

@@ -1,0 +1,342 @@
+#include "view/ListAccessible.h"
+
+#include "editor/FormMain.h"
+#include "view/RowModel.h"
+#include "view/clsListSurface.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWindow>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+// A line of a few megabytes would reach the screen reader whole on every
+// announcement; what a listener can use is far shorter.
+constexpr std::size_t kMaxNameUnits = 4000;
+// Items a screen reader asked for are kept; past this many they are dropped
+// and made again on demand.
+constexpr int kMaxCachedItems = 1024;
+
+QString rowText(const FormMain& Form, int32_t Index)
+{
+    std::u16string text = rowmodel::RowNumber(Index);
+    text += rowmodel::VisibleText(Form.Lines.View(Index), 0, kMaxNameUnits);
+    return QString::fromStdU16String(text);
+}
+
+bool formReady(const FormMain* Form)
+{
+    return Form && Form->surface && Form->picToolBar && Form->vscData && Form->hscData;
+}
+
+class LineList;
+
+listaccessible::Listener g_listener = &QAccessible::updateAccessibility;
+
+// One line of the document, by index: what it says is read when asked.
+class LineItem : public QAccessibleInterface {
+public:
+    LineItem(LineList* List, int32_t Index) : m_list(List), m_index(Index) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text Kind) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override;
+
+    int32_t Index() const { return m_index; }
+
+private:
+    LineList* m_list;
+    int32_t m_index;
+};
+
+// The rows of the surface as a list of all the document's lines.
+class LineList : public QAccessibleInterface {
+public:
+    LineList(clsListSurface* Surface, FormMain* Form) : m_surface(Surface), m_form(Form) {}
+    ~LineList() override { dropItems(); }
+
+    bool isValid() const override { return m_surface && m_form && formReady(m_form); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_surface ? m_surface->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface* childAt(int X, int Y) const override
+    {
+        if (!isValid())
+            return nullptr;
+        const QPoint local = m_surface->mapFromGlobal(QPoint(X, Y));
+        if (local.x() < 0 || local.x() >= m_form->ListWidth() || local.y() < m_form->ToolBarHeight())
+            return nullptr;
+        const int32_t k = m_form->HitTest(local.y());
+        return RowOf(k) >= 0 ? Item(k) : nullptr;
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return m_surface ? QAccessible::queryAccessibleInterface(m_surface.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int Index) const override { return Item(Index); }
+    int childCount() const override { return isValid() ? m_form->Lines.GetSize() : 0; }
+
+    int indexOfChild(const QAccessibleInterface* Child) const override
+    {
+        const auto* item = dynamic_cast<const LineItem*>(Child);
+        return item && isValid() && m_form->Lines.IsExist(item->Index()) ? item->Index() : -1;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        return isValid() ? Item(m_form->SelectedIndex) : nullptr;
+    }
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        if (Kind != QAccessible::Name || !isValid())
+            return QString();
+        return QFileInfo(m_form->FileName).fileName();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const int top = m_form->ToolBarHeight();
+        return QRect(m_surface->mapToGlobal(QPoint(0, top)),
+                     QSize(std::max(0, m_form->ListWidth()), std::max(0, m_form->ListHeight())));
+    }
+
+    QAccessible::Role role() const override { return QAccessible::List; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid() || !m_surface->isVisible())
+            s.invisible = true;
+        s.readOnly = true;
+        return s;
+    }
+
+    FormMain* Form() const { return m_form; }
+    clsListSurface* Surface() const { return m_surface; }
+
+    // The screen row that shows line Index, or -1 when it is not on screen.
+    int RowOf(int32_t Index) const
+    {
+        if (!isValid() || !m_form->Lines.IsExist(Index))
+            return -1;
+        const int64_t row = static_cast<int64_t>(Index) - m_form->VScroll.Value();
+        return row >= 0 && row <= m_form->VisibleRows() ? static_cast<int>(row) : -1;
+    }
+
+    // The item of line Index, made on first use; null outside the list.
+    LineItem* Item(int32_t Index) const
+    {
+        if (!isValid() || !m_form->Lines.IsExist(Index))
+            return nullptr;
+        if (const auto it = m_items.constFind(Index); it != m_items.cend()) {
+            if (auto* known = static_cast<LineItem*>(QAccessible::accessibleInterface(it.value())))
+                return known;
+        }
+        if (m_items.size() >= kMaxCachedItems)
+            dropItems();
+        auto* item = new LineItem(const_cast<LineList*>(this), Index);
+        m_items.insert(Index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+private:
+    void dropItems() const
+    {
+        const auto ids = m_items;
+        m_items.clear();
+        for (const QAccessible::Id id : ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QPointer<clsListSurface> m_surface;
+    FormMain* m_form;
+    mutable QHash<int32_t, QAccessible::Id> m_items;
+};
+
+bool LineItem::isValid() const { return m_list->isValid() && m_list->Form()->Lines.IsExist(m_index); }
+
+QWindow* LineItem::window() const { return m_list->window(); }
+
+QAccessibleInterface* LineItem::parent() const { return m_list; }
+
+QString LineItem::text(QAccessible::Text Kind) const
+{
+    if (Kind != QAccessible::Name || !isValid())
+        return QString();
+    return rowText(*m_list->Form(), m_index);
+}
+
+QRect LineItem::rect() const
+{
+    const int row = m_list->RowOf(m_index);
+    if (row < 0)
+        return QRect();
+    const FormMain* form = m_list->Form();
+    const int h = form->RowHeight();
+    return QRect(m_list->Surface()->mapToGlobal(QPoint(0, form->ToolBarHeight() + row * h)),
+                 QSize(std::max(0, form->ListWidth()), h));
+}
+
+QAccessible::State LineItem::state() const
+{
+    QAccessible::State s;
+    s.selectable = true;
+    s.focusable = true;
+    s.readOnly = true;
+    if (!isValid()) {
+        s.invisible = true;
+        return s;
+    }
+    const FormMain* form = m_list->Form();
+    if (form->SelectedIndex == m_index) {
+        s.selected = true;
+        s.focused = form->isActiveWindow();
+    }
+    if (m_list->RowOf(m_index) < 0)
+        s.offscreen = true;
+    return s;
+}
+
+// The surface: its child widgets as usual, then the list of lines.
+class SurfaceAccessible : public QAccessibleWidget {
+public:
+    SurfaceAccessible(clsListSurface* Surface, FormMain* Form)
+        : QAccessibleWidget(Surface, QAccessible::Client), m_list(new LineList(Surface, Form))
+    {
+        m_listId = QAccessible::registerAccessibleInterface(m_list);
+    }
+    ~SurfaceAccessible() override { QAccessible::deleteAccessibleInterface(m_listId); }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+
+    QAccessibleInterface* child(int Index) const override
+    {
+        const int widgets = QAccessibleWidget::childCount();
+        if (Index == widgets)
+            return m_list;
+        return Index >= 0 && Index < widgets ? QAccessibleWidget::child(Index) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* Child) const override
+    {
+        if (Child == m_list)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(Child);
+    }
+
+    QAccessibleInterface* childAt(int X, int Y) const override
+    {
+        if (QAccessibleInterface* widget = QAccessibleWidget::childAt(X, Y))
+            return widget;
+        return m_list->rect().contains(X, Y) ? m_list : nullptr;
+    }
+
+    LineList* List() const { return m_list; }
+
+    // Announces the selected line when it differs from the one announced last.
+    void Announce()
+    {
+        if (!m_list->isValid())
+            return;
+        const FormMain& form = *m_list->Form();
+        const int32_t size = form.Lines.GetSize();
+        if (size != m_announcedSize) {
+            m_announcedSize = size;
+            QAccessibleEvent reorder(m_list, QAccessible::ObjectReorder);
+            g_listener(&reorder);
+        }
+        const int32_t k = form.SelectedIndex;
+        LineItem* item = m_list->Item(k);
+        if (!item) {
+            m_announcedIndex = k;
+            m_announcedText.clear();
+            return;
+        }
+        const QString text = item->text(QAccessible::Name);
+        if (k == m_announcedIndex && text == m_announcedText)
+            return;
+        const bool moved = k != m_announcedIndex;
+        m_announcedIndex = k;
+        m_announcedText = text;
+        if (!moved) {
+            QAccessibleEvent renamed(item, QAccessible::NameChanged);
+            g_listener(&renamed);
+            return;
+        }
+        QAccessibleEvent selected(item, QAccessible::Selection);
+        g_listener(&selected);
+        // Only the active window moves the screen reader's focus.
+        if (form.isActiveWindow()) {
+            QAccessibleEvent focus(item, QAccessible::Focus);
+            g_listener(&focus);
+        }
+    }
+
+private:
+    LineList* m_list;
+    QAccessible::Id m_listId = 0;
+    int64_t m_announcedIndex = std::numeric_limits<int64_t>::min();
+    QString m_announcedText;
+    int32_t m_announcedSize = -1;
+};
+
+QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("clsListSurface"))
+        return nullptr;
+    auto* surface = qobject_cast<clsListSurface*>(Object);
+    auto* form = surface ? qobject_cast<FormMain*>(surface->window()) : nullptr;
+    return form ? new SurfaceAccessible(surface, form) : nullptr;
+}
+
+} // namespace
+
+namespace listaccessible {
+
+void Install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(surfaceFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void SelectionChanged(FormMain& Form)
+{
+    // Without a screen reader the toolkit drops every announcement: skip the work.
+    if ((!QAccessible::isActive() && g_listener == &QAccessible::updateAccessibility) || !formReady(&Form))
+        return;
+    if (auto* iface = dynamic_cast<SurfaceAccessible*>(QAccessible::queryAccessibleInterface(Form.surface)))
+        iface->Announce();
+}
+
+void SetListener(Listener NewListener)
+{
+    g_listener = NewListener ? NewListener : &QAccessible::updateAccessibility;
+}
+
+} // namespace listaccessible
