@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every unit and widget test with AddressSanitizer, UndefinedBehaviorSanitizer
-# and LeakSanitizer in build-asan/ (Debug) and runs them, end-to-end tests excepted.
+# and LeakSanitizer in build-asan/ (Debug) and runs them; the end-to-end and
+# package tests, which drive the installed program in an X server, are left out.
 # Any report fails the run: the sanitizers halt on the first error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +12,10 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROWSMITH_SANITIZE=ON -DROWSMITH_WERROR=ON \
-        "${launcher[@]}"
-fi
+# Warnings are the normal build's business (-Werror there); Debug brings other
+# warnings than RelWithDebInfo, and they must not stop the sanitizer run.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROWSMITH_SANITIZE=ON -DROWSMITH_WERROR=OFF \
+    "${launcher[@]}" > /dev/null
 cmake --build "$dir" -j"$(nproc)"
 
 # Only documented third-party noise is suppressed (see the reasons in lsan.supp).
@@ -22,4 +23,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE e2e
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE 'e2e|package'
