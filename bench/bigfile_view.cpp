@@ -66,7 +66,7 @@ std::u16string numbered(size_t Count)
 {
     std::u16string s;
     s.reserve(64 * Count);
-    char number[16];
+    char number[24];
     for (size_t i = 0; i < Count; ++i) {
         if (i)
             s += u'\n';
