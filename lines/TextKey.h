@@ -50,18 +50,9 @@ inline size_t CommonPrefix(const char16_t* a, const char16_t* b, size_t Limit)
 inline int Compare(const char16_t* a, size_t LengthA, const char16_t* b, size_t LengthB)
 {
     const size_t common = LengthA < LengthB ? LengthA : LengthB;
-    size_t i = 0;
-    for (; i + 4 <= common; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < common; ++i) {
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    }
+    const size_t i = CommonPrefix(a, b, common);
+    if (i < common)
+        return a[i] < b[i] ? -1 : 1;
     return LengthA < LengthB ? -1 : (LengthA > LengthB ? 1 : 0);
 }
 

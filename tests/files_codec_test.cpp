@@ -1,6 +1,8 @@
 // The line file format in memory: bytes -> lines -> bytes, for UTF-8 and iconv.
 #include "files/LineFile.h"
 
+#include "tests/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,18 +13,15 @@ using namespace linefile;
 
 namespace {
 
+using testtext::normalised;
+
 clsStringArray linesOf(std::string_view Bytes, const Codec& C) {
     clsStringArray lines;
     lines.InitSplit(DecodeText(Bytes, C), u'\n');
     return lines;
 }
 
-std::vector<std::u16string> toVector(const clsStringArray& Lines) {
-    std::vector<std::u16string> v;
-    for (int32_t i = 0; i < Lines.GetSize(); ++i)
-        v.emplace_back(Lines.View(i));
-    return v;
-}
+std::vector<std::u16string> toVector(const clsStringArray& Lines) { return testtext::contents(Lines); }
 
 clsStringArray fromVector(const std::vector<std::u16string>& V) {
     clsStringArray lines;
@@ -34,19 +33,6 @@ clsStringArray fromVector(const std::vector<std::u16string>& V) {
 std::string encoded(const clsStringArray& Lines, const Codec& C) {
     std::string out;
     EXPECT_FALSE(EncodeLines(Lines, C, out));
-    return out;
-}
-
-// What the format makes of any byte string: CRs gone, every LF a CR LF.
-std::string normalised(std::string_view Bytes) {
-    std::string out;
-    for (const char c : Bytes) {
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
     return out;
 }
 

@@ -2,6 +2,8 @@
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
 
+#include "tests/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -17,6 +19,8 @@ using namespace linefile;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testtext::normalised;
 
 std::string slurp(const fs::path& P) {
     std::ifstream in(P, std::ios::binary);
@@ -35,12 +39,7 @@ clsStringArray linesOf(std::initializer_list<std::u16string_view> Texts) {
     return lines;
 }
 
-std::vector<std::u16string> toVector(const clsStringArray& Lines) {
-    std::vector<std::u16string> v;
-    for (int32_t i = 0; i < Lines.GetSize(); ++i)
-        v.emplace_back(Lines.View(i));
-    return v;
-}
+std::vector<std::u16string> toVector(const clsStringArray& Lines) { return testtext::contents(Lines); }
 
 class LineFileIo : public ::testing::Test {
 protected:
@@ -66,19 +65,6 @@ protected:
 
     fs::path dir_;
 };
-
-// What the format makes of any byte string: CRs gone, every LF a CR LF.
-std::string normalised(std::string_view Bytes) {
-    std::string out;
-    for (const char c : Bytes) {
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 } // namespace
 

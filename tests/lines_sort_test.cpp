@@ -2,6 +2,8 @@
 #include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
+#include "tests/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -17,28 +19,10 @@ using namespace std::string_literals;
 
 namespace {
 
-using Lines = std::vector<std::u16string>;
+using testtext::Lines;
+using testtext::contents;
+using testtext::make;
 using Rank = std::function<int(std::u16string_view, std::u16string_view)>;
-
-Lines contents(const clsStringArray& a)
-{
-    Lines out;
-    for (int32_t i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(a.View(i));
-    return out;
-}
-
-clsStringArray make(const Lines& lines)
-{
-    std::u16string joined;
-    for (size_t i = 0; i < lines.size(); ++i)
-        joined += lines[i] + (i + 1 < lines.size() ? u"\n" : u"");
-    clsStringArray a;
-    a.InitSplit(std::move(joined), u'\n');
-    if (lines.size() == 1 && lines[0].empty())
-        a.Push(u"");
-    return a;
-}
 
 // The partition-exchange sort exactly as the list is meant to run it, on a
 // plain vector (plain recursion: test inputs are small).

@@ -3,6 +3,8 @@
 #include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
+#include "tests/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,23 +14,9 @@
 
 namespace {
 
-using Lines = std::vector<std::u16string>;
-
-Lines contents(const clsStringArray& a)
-{
-    Lines out;
-    for (int32_t i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(a.View(i));
-    return out;
-}
-
-clsStringArray make(const Lines& lines)
-{
-    clsStringArray a;
-    for (const auto& l : lines)
-        a.Push(l);
-    return a;
-}
+using testtext::Lines;
+using testtext::contents;
+using testtext::make;
 
 // Everything a caller can see at and past the end of the list.
 void expectSentinel(const clsStringArray& a)
