@@ -41,5 +41,6 @@ for t in "${targets[@]}"; do
 done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Fuzz targets failed: ${failed[*]} (inputs in $dir/artifacts/)"
-    exit 1
 fi
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
