@@ -1,6 +1,7 @@
 #include "editor/FormMain.h"
 
 #include "files/LineFile.h"
+#include "inputbox/modInputBoxEx.h"
 
 #include "platform/MsgBox.h"
 #include "platform/ScrollBar16.h"
@@ -8,12 +9,10 @@
 #include "view/clsListSurface.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -45,6 +44,8 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
 
     listaccessible::Install();
+    // Every prompt is owned by, and centred on, this window.
+    modInputBoxEx::SetOwner(this);
     surface = new clsListSurface(this);
     setCentralWidget(surface);
 
@@ -91,14 +92,13 @@ void FormMain::createToolBar()
         const char16_t* Caption;
         const char16_t* ToolTip;
         int Left;
-        QAction* FormMain::*Runs;
     };
     const Button buttons[] = {
-        {&FormMain::cmdEdit, "cmdEdit", u"E", u"編集", 120, &FormMain::mnuEditEdit},
-        {&FormMain::cmdAdd, "cmdAdd", u"+", u"追加", 360, &FormMain::mnuEditAddAfter},
-        {&FormMain::cmdDelete, "cmdDelete", u"-", u"削除", 600, &FormMain::mnuEditDelete},
-        {&FormMain::cmdUp, "cmdUp", u"↑", u"上へ", 840, &FormMain::mnuEditMoveUp},
-        {&FormMain::cmdDown, "cmdDown", u"↓", u"下へ", 1080, &FormMain::mnuEditMoveDown},
+        {&FormMain::cmdEdit, "cmdEdit", u"E", u"編集", 120},
+        {&FormMain::cmdAdd, "cmdAdd", u"+", u"追加", 360},
+        {&FormMain::cmdDelete, "cmdDelete", u"-", u"削除", 600},
+        {&FormMain::cmdUp, "cmdUp", u"↑", u"上へ", 840},
+        {&FormMain::cmdDown, "cmdDown", u"↓", u"下へ", 1080},
     };
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf16(b.Caption), picToolBar);

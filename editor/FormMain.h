@@ -161,6 +161,9 @@ private:
     void createMenus();
     // How many code units of a line are enough to fill Width pixels.
     std::size_t visibleUnits(int Width) const;
+    // The narrowest printable ASCII advance of the font it was measured in.
+    mutable QFont narrowestFont_;
+    mutable qreal narrowestAdvance_ = 0;
     std::unique_ptr<IScrollBar16> vscAdapter_;
     // Key preview bookkeeping (view/FormMainSelection.cpp).
     const QEvent* previewedEvent_ = nullptr;

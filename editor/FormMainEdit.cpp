@@ -9,16 +9,9 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-std::u16string toText(const QString& s) { return s.toStdU16String(); }
-QString toQString(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
-} // namespace
-
 std::u16string FormMain::GetAddValue() {
-    return toText(modInputBoxEx::InputBoxEx(QStringLiteral("追加する行のデータを入力してください。"),
-                                            platform::AppTitle));
+    return modInputBoxEx::InputBoxEx(QStringLiteral("追加する行のデータを入力してください。"), platform::AppTitle)
+        .toStdU16String();
 }
 
 void FormMain::Form_DblClick() {
@@ -29,9 +22,10 @@ void FormMain::Form_DblClick() {
 void FormMain::mnuEditEdit_Click() {
     if (!Lines.IsExist(SelectedIndex))
         return;
-    const QString current = toQString(Lines.View(SelectedIndex));
+    const std::u16string_view line = Lines.View(SelectedIndex);
+    const QString current = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
     const QString answer = modInputBoxEx::InputBoxEx(QStringLiteral("新しい値は？"), QString(), current);
-    Lines.Element(SelectedIndex, toText(answer));
+    Lines.Element(SelectedIndex, answer.toStdU16String());
     DrawLines();
 }
 

@@ -6,12 +6,6 @@
 #include "platform/MsgBox.h"
 #include "platform/WaitCursor.h"
 
-namespace {
-QString toQString(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
-} // namespace
-
 // Asks for the search text. False when the answer is empty (also Cancel):
 // the command then ends and FindText keeps its value.
 static bool askFindText(FormMain& Form) {
@@ -36,7 +30,7 @@ static void findNext(FormMain& Form, bool Downward) {
                          : TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
     }
     if (found < 0) {
-        platform::MsgBox(&Form, toQString(Form.FindText) + (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
+        platform::MsgBox(&Form, QString::fromStdU16String(Form.FindText) + (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
                                                                      : QStringLiteral("が上方向に見つかりませんでした。")));
         return;
     }

@@ -130,10 +130,7 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
     size_t total = 0;
     for (int32_t i = 0; i < count; ++i)
         total += Lines.View(i).size() + 2;
-    Out.clear();
-    Out.reserve(total + 64);
-    AdviseHugePages(Out.data(), total + 64);
-    Out.resize(total + 64);
+    SizeForFill(Out, total + 64);
     size_t used = 0;
     auto putByte = [&](char B) {
         if (used == Out.size())

@@ -128,11 +128,6 @@ public:
         capacity_ = Capacity;
         return true;
     }
-    void release() {
-        std::free(data_);
-        data_ = nullptr;
-        size_ = capacity_ = 0;
-    }
     char* data() { return data_; }
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
@@ -536,31 +531,15 @@ namespace {
 
 // The path as valid UTF-8: bytes that do not decode show as U+FFFD.
 std::string printablePath(const std::string& Path) {
-    const std::u16string text = detail::DecodeUtf8(Path);
-    std::string out;
+    std::u16string text = detail::DecodeUtf8(Path);
     for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(text[++i]) - 0xDC00);
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size())
+            ++i; // a pair: one character
+        else if (text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+            text[i] = 0xFFFD; // an undecoded byte
     }
+    std::string out(text.size() * 3, '\0');
+    out.resize(size_t(detail::PutUtf8(text, out.data()) - out.data()));
     return out;
 }
 

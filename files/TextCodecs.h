@@ -23,11 +23,12 @@ size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
-// The bytes EncodeUtf8 would give, or Unencodable.
-FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes);
+// Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
+// bytes they stand for; returns the end of what was written.
+char* PutUtf8(std::u16string_view Text, char* Out);
 // None, or Unencodable when some line holds a unit UTF-8 cannot hold.
 FileError CheckUtf8(const clsStringArray& Lines);
-// EncodeUtf8 handed to Sink a piece at a time, for lines already measured;
+// The UTF-8 bytes handed to Sink a piece at a time, for lines already checked;
 // stops at the first failure of Sink and returns it.
 FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);

@@ -276,6 +276,8 @@ char* utf8Put(std::u16string_view Text, char* Out) {
 
 } // namespace
 
+char* PutUtf8(std::u16string_view Text, char* Out) { return utf8Put(Text, Out); }
+
 namespace {
 
 // True when a line holds no surrogate at all: eight units at a time.
@@ -331,36 +333,17 @@ FileError CheckUtf8(const clsStringArray& Lines) {
     return encodable(Lines, 0, count) ? FileError{} : FileError{ErrorKind::Unencodable, 0};
 }
 
-FileError MeasureUtf8(const clsStringArray& Lines, size_t& Bytes) {
-    const int32_t count = Lines.GetSize();
-    size_t total = count > 0 ? size_t(count - 1) * 2 : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        // After a sort the texts lie all over memory: ask for them ahead.
-        __builtin_prefetch(Lines.View(i + 8).data());
-        const size_t bytes = utf8Size(Lines.View(i));
-        if (bytes == SIZE_MAX)
-            return {ErrorKind::Unencodable, 0};
-        total += bytes;
-    }
-    Bytes = total;
-    return {};
-}
-
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
-    // First the exact size (and any unit that cannot be written), then one fill.
-    size_t total = 0;
-    if (const FileError e = MeasureUtf8(Lines, total))
+    // Any unit that cannot be written is found before Out is touched.
+    if (const FileError e = CheckUtf8(Lines))
         return e;
-    SizeForFill(Out, total);
-    char* o = Out.data();
-    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
-        if (i > 0) {
-            *o++ = '\r';
-            *o++ = '\n';
-        }
-        o = utf8Put(Lines.View(i), o);
-    }
-    return {};
+    std::string out;
+    const FileError e = EncodeUtf8Pieces(Lines, [&](std::string_view Piece) {
+        out.append(Piece);
+        return FileError{};
+    });
+    Out = std::move(out);
+    return e;
 }
 
 FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink) {

@@ -1,5 +1,7 @@
 #include "inputbox/FormInputBoxEx.h"
 
+#include "platform/Twips.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +10,6 @@
 #include <QtMath>
 
 namespace {
-constexpr double kTwipsPerInch = 1440.0;
 
 // The design, in twips: inner size, then each control's left, top, width, height.
 constexpr int kInnerWidth = 5055;
@@ -71,11 +72,11 @@ FormInputBoxEx::FormInputBoxEx(QWidget* parent)
 }
 
 int FormInputBoxEx::TwipsToPixelsX(double Twips) const {
-    return qRound(Twips * logicalDpiX() / kTwipsPerInch);
+    return platform::TwipsToPixels(Twips, logicalDpiX());
 }
 
 int FormInputBoxEx::TwipsToPixelsY(double Twips) const {
-    return qRound(Twips * logicalDpiY() / kTwipsPerInch);
+    return platform::TwipsToPixels(Twips, logicalDpiY());
 }
 
 void FormInputBoxEx::reject() {

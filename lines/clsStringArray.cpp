@@ -411,7 +411,7 @@ void clsStringArray::Element(int32_t Index, std::u16string_view NewValue) { SetE
 
 void clsStringArray::Swap(int32_t Index1, int32_t Index2)
 {
-    if (Index1 == Index2 || Index1 < 0 || m_size <= Index1 || Index2 < 0 || m_size <= Index2)
+    if (Index1 == Index2 || !IsExist(Index1) || !IsExist(Index2))
         return;
     std::swap(cells()[Index1], cells()[Index2]);
 }

@@ -375,7 +375,6 @@ void clsStringArray::Shuffle() { Shuffle(EditorRandom()); }
 // the draws and the exchanges keep their order.
 void clsStringArray::Shuffle(clsRandom& Generator)
 {
-    const int32_t last = GetSize() - 1;
     const int32_t n = GetSize();
     if (n <= 0)
         return;
@@ -388,13 +387,13 @@ void clsStringArray::Shuffle(clsRandom& Generator)
     Cell* c = cells();
     constexpr int32_t kAhead = 32;
     int32_t partner[kAhead];
-    for (int32_t k = 0; k < kAhead && k <= last; ++k) {
+    for (int32_t k = 0; k < kAhead && k < n; ++k) {
         partner[k] = draw();
         __builtin_prefetch(c + partner[k], 1);
     }
-    for (int32_t i = 0; i <= last; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         const int32_t j = partner[i % kAhead];
-        if (i + kAhead <= last) {
+        if (i + kAhead < n) {
             const int32_t ahead = draw();
             partner[i % kAhead] = ahead;
             __builtin_prefetch(c + ahead, 1);

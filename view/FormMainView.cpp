@@ -2,6 +2,7 @@
 // the scroll bars, and the bars' notifications.
 #include "editor/FormMain.h"
 
+#include "platform/Twips.h"
 #include "view/ListAccessible.h"
 #include "view/RowModel.h"
 #include "view/clsListSurface.h"
@@ -16,12 +17,12 @@
 
 int FormMain::TwipsToPixelsX(double Twips) const
 {
-    return static_cast<int>(std::lround(Twips * surface->logicalDpiX() / 1440.0));
+    return platform::TwipsToPixels(Twips, surface->logicalDpiX());
 }
 
 int FormMain::TwipsToPixelsY(double Twips) const
 {
-    return static_cast<int>(std::lround(Twips * surface->logicalDpiY() / 1440.0));
+    return platform::TwipsToPixels(Twips, surface->logicalDpiY());
 }
 
 int FormMain::ToolBarHeight() const { return picToolBar->height(); }
@@ -41,11 +42,17 @@ std::size_t FormMain::visibleUnits(int Width) const
 {
     // The narrowest printable ASCII character bounds how many characters can
     // fit; the slack covers a few combining marks and the like that take no room.
-    const QFontMetricsF metrics(font());
-    qreal narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
-    for (char16_t c = 0x21; c < 0x7F; ++c)
-        narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
-    narrowest = std::max<qreal>(narrowest, 1.0);
+    // It is measured once per font, not on every paint.
+    const QFont current = font();
+    if (narrowestAdvance_ <= 0 || current != narrowestFont_) {
+        const QFontMetricsF metrics(current);
+        qreal narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
+        for (char16_t c = 0x21; c < 0x7F; ++c)
+            narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+        narrowestAdvance_ = std::max<qreal>(narrowest, 1.0);
+        narrowestFont_ = current;
+    }
+    const qreal narrowest = narrowestAdvance_;
     return static_cast<std::size_t>(std::ceil(std::max(Width, 0) / narrowest)) + 16;
 }
 
