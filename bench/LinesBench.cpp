@@ -13,8 +13,7 @@ namespace {
 
 enum Shape { Random, Sorted, Reversed, AllEqual };
 
-std::u16string randomLine(std::mt19937_64& rng)
-{
+std::u16string randomLine(std::mt19937_64& rng) {
     std::u16string s;
     const size_t length = rng() % 60;
     for (size_t i = 0; i < length; ++i)
@@ -23,17 +22,17 @@ std::u16string randomLine(std::mt19937_64& rng)
 }
 
 // One joined text per shape and size, made once.
-const std::u16string& source(Shape shape, int32_t count)
-{
+const std::u16string& source(Shape shape, int32_t count) {
     static std::map<std::pair<int, int32_t>, std::u16string> made;
-    auto& text = made[{ shape, count }];
+    auto& text = made[{shape, count}];
     if (!text.empty())
         return text;
     std::mt19937_64 rng(2024);
     std::vector<std::u16string> lines;
     lines.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        lines.push_back(shape == AllEqual ? u"2024-03-15 10:21:07.123 [INFO] the same line again" : randomLine(rng));
+        lines.push_back(shape == AllEqual ? u"2024-03-15 10:21:07.123 [INFO] the same line again"
+                                          : randomLine(rng));
     for (int32_t i = 0; i < count; ++i) {
         text += lines[static_cast<size_t>(i)];
         if (i + 1 < count)
@@ -54,13 +53,11 @@ const std::u16string& source(Shape shape, int32_t count)
     return text;
 }
 
-void load(clsStringArray& lines, Shape shape, int32_t count)
-{
+void load(clsStringArray& lines, Shape shape, int32_t count) {
     lines.InitSplit(std::u16string(source(shape, count)), u'\n');
 }
 
-void BM_Sort(benchmark::State& state)
-{
+void BM_Sort(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const auto count = static_cast<int32_t>(state.range(1));
     const bool reverse = state.range(2) != 0;
@@ -76,20 +73,18 @@ void BM_Sort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void sortArgs(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({ "shape", "lines", "reverse", "mode" });
-    for (int64_t count : { 1'000'000, 10'000'000 })
-        for (int64_t shape : { Random, Sorted, Reversed, AllEqual })
-            for (int64_t reverse : { 0, 1 })
-                b->Args({ shape, count, reverse, 0 });
+void sortArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "lines", "reverse", "mode"});
+    for (int64_t count : {1'000'000, 10'000'000})
+        for (int64_t shape : {Random, Sorted, Reversed, AllEqual})
+            for (int64_t reverse : {0, 1})
+                b->Args({shape, count, reverse, 0});
     // Text mode: the partition sort with the ASCII fallback comparison.
-    b->Args({ Random, 1'000'000, 0, 1 });
+    b->Args({Random, 1'000'000, 0, 1});
     b->Unit(benchmark::kMillisecond)->Iterations(2);
 }
 
-void BM_Shuffle(benchmark::State& state)
-{
+void BM_Shuffle(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
     clsStringArray lines;
     load(lines, Random, count);
@@ -100,8 +95,7 @@ void BM_Shuffle(benchmark::State& state)
 }
 
 // Unshift + Shift on a 1M-line list: each moves the records, never the text.
-void BM_FrontInsertDelete(benchmark::State& state)
-{
+void BM_FrontInsertDelete(benchmark::State& state) {
     clsStringArray lines;
     load(lines, Random, 1'000'000);
     const std::u16string text = u"a new first line";
@@ -112,8 +106,7 @@ void BM_FrontInsertDelete(benchmark::State& state)
 }
 
 // Insert and delete in the middle: half the records move each time.
-void BM_MiddleInsertDelete(benchmark::State& state)
-{
+void BM_MiddleInsertDelete(benchmark::State& state) {
     clsStringArray lines;
     load(lines, Random, 1'000'000);
     const std::u16string text = u"a new middle line";

@@ -22,11 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // A plain UTF-8 decoder: malformed bytes become U+FFFD.
-std::u16string decodeUtf8(const std::string& in)
-{
+std::u16string decodeUtf8(const std::string& in) {
     std::u16string out;
     out.resize(in.size());
     size_t o = 0;
@@ -48,7 +49,8 @@ std::u16string decodeUtf8(const std::string& in)
             else
                 cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
         }
-        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (!ok) {
             out[o++] = u'\xFFFD';
@@ -68,8 +70,7 @@ std::u16string decodeUtf8(const std::string& in)
     return out;
 }
 
-void appendUtf8(std::string& out, std::u16string_view s)
-{
+void appendUtf8(std::string& out, std::u16string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned cp = s[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
@@ -92,8 +93,7 @@ void appendUtf8(std::string& out, std::u16string_view s)
     }
 }
 
-bool readFile(const char* path, std::string& out)
-{
+bool readFile(const char* path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -101,8 +101,7 @@ bool readFile(const char* path, std::string& out)
     return true;
 }
 
-bool writeFile(const char* path, const std::string& data)
-{
+bool writeFile(const char* path, const std::string& data) {
     std::ofstream out(path, std::ios::binary);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
@@ -110,15 +109,17 @@ bool writeFile(const char* path, const std::string& data)
 
 // Deterministic mixed text: ASCII words, log lines sharing a timestamp
 // prefix, Japanese, 8 % repeated lines, 3 % empty lines; 0-200 characters.
-std::string mixedText(size_t bytes)
-{
+std::string mixedText(size_t bytes) {
     std::mt19937_64 rng(20240315);
-    static const char* const words[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
-        "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango",
-        "uniform", "victor", "whiskey", "xray", "yankee", "zulu", "The", "Quick", "lazy", "dog", "jumps", "over" };
-    static const char* const japanese[] = { "こんにちは", "世界", "行", "並べ替え", "テキスト", "ファイル", "編集",
-        "検索", "日本語", "の", "を", "に", "は", "が", "東京", "大阪" };
-    static const char* const levels[] = { "INFO", "WARN", "DEBUG", "ERROR" };
+    static const char* const words[] = {
+        "alpha",  "bravo",  "charlie", "delta", "echo",    "foxtrot",  "golf",    "hotel",
+        "india",  "juliet", "kilo",    "lima",  "mike",    "november", "oscar",   "papa",
+        "quebec", "romeo",  "sierra",  "tango", "uniform", "victor",   "whiskey", "xray",
+        "yankee", "zulu",   "The",     "Quick", "lazy",    "dog",      "jumps",   "over"};
+    static const char* const japanese[] = {"こんにちは", "世界", "行",     "並べ替え", "テキスト", "ファイル",
+                                           "編集",       "検索", "日本語", "の",       "を",       "に",
+                                           "は",         "が",   "東京",   "大阪"};
+    static const char* const levels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
     std::string out;
     out.reserve(bytes + 4096);
     std::vector<size_t> starts;
@@ -135,7 +136,7 @@ std::string mixedText(size_t bytes)
             char stamp[64];
             const unsigned t = static_cast<unsigned>(rng() % 3600000);
             std::snprintf(stamp, sizeof stamp, "2024-03-15 10:%02u:%02u.%03u [%s] worker-%u: ", t / 60000,
-                t / 1000 % 60, t % 1000, levels[rng() % 4], static_cast<unsigned>(rng() % 16));
+                          t / 1000 % 60, t % 1000, levels[rng() % 4], static_cast<unsigned>(rng() % 16));
             line = stamp;
             const size_t length = rng() % 100;
             while (line.size() < length + 40)
@@ -163,16 +164,14 @@ std::string mixedText(size_t bytes)
     return out;
 }
 
-int usage()
-{
+int usage() {
     std::fprintf(stderr, "usage: lines_compare mixed|equal|sort|shuffle FILE [ARG]\n");
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3)
         return usage();
     const std::string command = argv[1];

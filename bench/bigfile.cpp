@@ -35,17 +35,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+double since(Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+}
 
-[[noreturn]] void fail(const char* What)
-{
+[[noreturn]] void fail(const char* What) {
     std::fprintf(stderr, "bigfile: %s\n", What);
     std::exit(2);
 }
 
 // kB figure of one field of /proc/self/status.
-size_t statusKb(const char* Field)
-{
+size_t statusKb(const char* Field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     const size_t n = std::strlen(Field);
@@ -55,8 +55,7 @@ size_t statusKb(const char* Field)
     return 0;
 }
 
-size_t fileSize(const char* Path)
-{
+size_t fileSize(const char* Path) {
     struct stat st {};
     if (::stat(Path, &st) != 0)
         fail("cannot stat the file");
@@ -66,8 +65,7 @@ size_t fileSize(const char* Path)
 // xorshift64*: the same numbers on every machine and library.
 struct Rng {
     uint64_t s;
-    uint64_t next()
-    {
+    uint64_t next() {
         s ^= s >> 12;
         s ^= s << 25;
         s ^= s >> 27;
@@ -76,18 +74,20 @@ struct Rng {
     uint32_t below(uint32_t N) { return uint32_t((next() >> 32) % N); }
 };
 
-const char* const kWords[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
-    "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango", "uniform",
-    "victor", "whiskey", "xray", "yankee", "zulu", "the", "of", "and", "to", "in", "is", "it", "that", "for", "on",
-    "was", "with", "as", "at", "by", "this", "from", "or", "be", "are", "value", "error", "request", "user", "file",
-    "data", "line", "count", "index", "result" };
-const char* const kKana[] = { "\xE3\x81\x82", "\xE3\x81\x84", "\xE3\x81\x86", "\xE3\x81\x88", "\xE3\x81\x8A",
-    "\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE8\xAA\x9E", "\xE6\x96\x87", "\xE5\xAD\x97", "\xE8\xA1\x8C", "\xE3\x80\x82" };
-const char* const kLevels[] = { "INFO", "WARN", "DEBUG", "ERROR" };
+const char* const kWords[] = {
+    "alpha",   "bravo",  "charlie", "delta",    "echo",   "foxtrot", "golf",   "hotel", "india",   "juliet",
+    "kilo",    "lima",   "mike",    "november", "oscar",  "papa",    "quebec", "romeo", "sierra",  "tango",
+    "uniform", "victor", "whiskey", "xray",     "yankee", "zulu",    "the",    "of",    "and",     "to",
+    "in",      "is",     "it",      "that",     "for",    "on",      "was",    "with",  "as",      "at",
+    "by",      "this",   "from",    "or",       "be",     "are",     "value",  "error", "request", "user",
+    "file",    "data",   "line",    "count",    "index",  "result"};
+const char* const kKana[] = {"\xE3\x81\x82", "\xE3\x81\x84", "\xE3\x81\x86", "\xE3\x81\x88",
+                             "\xE3\x81\x8A", "\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE8\xAA\x9E",
+                             "\xE6\x96\x87", "\xE5\xAD\x97", "\xE8\xA1\x8C", "\xE3\x80\x82"};
+const char* const kLevels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
 
 // Words up to about Max characters.
-void words(Rng& R, std::string& Out, size_t Max)
-{
+void words(Rng& R, std::string& Out, size_t Max) {
     const size_t start = Out.size();
     while (Out.size() - start < Max) {
         if (Out.size() != start)
@@ -103,8 +103,7 @@ void words(Rng& R, std::string& Out, size_t Max)
 // One line without its LF: ASCII words, a log line sharing a long time-stamp
 // prefix with its neighbours, Japanese text, an empty line, or a copy of an
 // earlier line.
-void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::string& Out)
-{
+void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::string& Out) {
     Out.clear();
     const uint32_t kind = R.below(100);
     if (kind < 3)
@@ -117,10 +116,11 @@ void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::st
         words(R, Out, R.below(115));
     } else if (kind < 86) {
         Clock += R.below(3000);
-        const uint64_t ms = Clock % 1000, s = Clock / 1000 % 60, m = Clock / 60000 % 60, h = Clock / 3600000 % 24;
+        const uint64_t ms = Clock % 1000, s = Clock / 1000 % 60, m = Clock / 60000 % 60,
+                       h = Clock / 3600000 % 24;
         char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "2024-05-17 %02u:%02u:%02u.%03u [%s] worker-%u: ", unsigned(h), unsigned(m),
-            unsigned(s), unsigned(ms), kLevels[R.below(4)], unsigned(R.below(8)));
+        std::snprintf(stamp, sizeof stamp, "2024-05-17 %02u:%02u:%02u.%03u [%s] worker-%u: ", unsigned(h),
+                      unsigned(m), unsigned(s), unsigned(ms), kLevels[R.below(4)], unsigned(R.below(8)));
         Out = stamp;
         words(R, Out, R.below(70));
     } else {
@@ -138,10 +138,9 @@ void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::st
         Recent[R.below(4096)] = Out;
 }
 
-void generate(const char* Path, size_t Megabytes)
-{
+void generate(const char* Path, size_t Megabytes) {
     std::ofstream out(Path, std::ios::binary);
-    Rng r { 0x9E3779B97F4A7C15ull };
+    Rng r{0x9E3779B97F4A7C15ull};
     std::vector<std::string> recent;
     uint64_t clock = 0;
     std::string line, buffer;
@@ -162,8 +161,7 @@ void generate(const char* Path, size_t Megabytes)
         fail("cannot write the file");
 }
 
-clsStringArray openFile(const char* Path)
-{
+clsStringArray openFile(const char* Path) {
     clsStringArray lines;
     if (linefile::ReadLineFile(Path, linefile::Codec(), lines))
         fail("cannot open the file");
@@ -171,8 +169,7 @@ clsStringArray openFile(const char* Path)
 }
 
 // Textbook Horspool over UTF-16 units, its table indexed by the low byte.
-bool horspool(std::u16string_view H, std::u16string_view N)
-{
+bool horspool(std::u16string_view H, std::u16string_view N) {
     const size_t m = N.size(), n = H.size();
     if (m > n)
         return false;
@@ -191,8 +188,7 @@ bool horspool(std::u16string_view H, std::u16string_view N)
     return false;
 }
 
-std::u16string widen(const char* Ascii)
-{
+std::u16string widen(const char* Ascii) {
     std::u16string r;
     for (const char* p = Ascii; *p; ++p)
         r += char16_t(static_cast<unsigned char>(*p));
@@ -201,8 +197,7 @@ std::u16string widen(const char* Ascii)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3)
         fail("usage: bigfile COMMAND FILE [ARG]");
     const std::string cmd = argv[1];
@@ -218,7 +213,7 @@ int main(int argc, char** argv)
             out << line;
     } else if (cmd == "long") {
         std::ofstream out(path, std::ios::binary);
-        Rng r { 7 };
+        Rng r{7};
         for (int i = 0; i < 10; ++i) {
             std::string line;
             while (line.size() < 10'000'000)
@@ -238,7 +233,8 @@ int main(int argc, char** argv)
             have += size_t(n);
         ::close(f);
         size_t lfs = 0;
-        for (const char* p = buffer; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer + have - p)))); ++p)
+        for (const char* p = buffer;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer + have - p)))); ++p)
             ++lfs;
         std::printf("lfs %zu\n", lfs);
         std::free(buffer);
@@ -249,7 +245,8 @@ int main(int argc, char** argv)
         const double seconds = since(t0);
         const double bytes = double(fileSize(path));
         std::printf("open %.4f\nlines %d\npeak %.3f\nheld %.3f\n", seconds, lines.GetSize(),
-            double(statusKb("VmHWM:") - base) * 1024 / bytes, double(statusKb("VmRSS:") - base) * 1024 / bytes);
+                    double(statusKb("VmHWM:") - base) * 1024 / bytes,
+                    double(statusKb("VmRSS:") - base) * 1024 / bytes);
     } else if (cmd == "sort") {
         clsStringArray lines = openFile(path);
         const bool desc = arg && std::strcmp(arg, "desc") == 0;
@@ -299,7 +296,8 @@ int main(int argc, char** argv)
         if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
             fail("cannot save");
         const double all = since(t0);
-        std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened, all - sorted);
+        std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened,
+                    all - sorted);
     } else if (cmd == "close") {
         clsStringArray lines = openFile(path);
         const auto t0 = Clock::now();

@@ -23,15 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> T)
-{
+double median(std::vector<double> T) {
     std::sort(T.begin(), T.end());
     return T[T.size() / 2];
 }
 
 // A shown window whose list area holds Rows rows, holding Text cut at LFs.
-std::unique_ptr<FormMain> makeForm(int Rows, const std::u16string& Text)
-{
+std::unique_ptr<FormMain> makeForm(int Rows, const std::u16string& Text) {
     auto form = std::make_unique<FormMain>();
     form->StartUp(QString());
     form->resize(1000, 600);
@@ -49,8 +47,7 @@ std::unique_ptr<FormMain> makeForm(int Rows, const std::u16string& Text)
 }
 
 // Count lines of one text each.
-std::u16string repeated(std::u16string_view Line, size_t Count)
-{
+std::u16string repeated(std::u16string_view Line, size_t Count) {
     std::u16string s;
     s.reserve((Line.size() + 1) * Count);
     for (size_t i = 0; i < Count; ++i) {
@@ -62,8 +59,7 @@ std::u16string repeated(std::u16string_view Line, size_t Count)
 }
 
 // Count different lines that look alike: the same words, a counter of fixed width.
-std::u16string numbered(size_t Count)
-{
+std::u16string numbered(size_t Count) {
     std::u16string s;
     s.reserve(64 * Count);
     char number[24];
@@ -79,8 +75,7 @@ std::u16string numbered(size_t Count)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc < 2)
         return 2;
@@ -104,9 +99,10 @@ int main(int argc, char** argv)
         std::u16string longLine;
         while (longLine.size() < 10'000'000)
             longLine += one;
-        const std::u16string cases[] = { numbered(10), numbered(10'000'000), repeated(one, 1'000'000), longLine };
-        const char* names[] = { "lines10", "lines10M", "identical1M", "line10MB" };
-        for (const int rows : { 10, 60 }) {
+        const std::u16string cases[] = {numbered(10), numbered(10'000'000), repeated(one, 1'000'000),
+                                        longLine};
+        const char* names[] = {"lines10", "lines10M", "identical1M", "line10MB"};
+        for (const int rows : {10, 60}) {
             std::vector<std::unique_ptr<FormMain>> forms;
             for (const std::u16string& text : cases)
                 forms.push_back(makeForm(rows, text));
@@ -121,7 +117,7 @@ int main(int argc, char** argv)
             }
             for (size_t k = 0; k < forms.size(); ++k)
                 std::printf("%s_%d %.1f\nrows_%s_%d %d\n", names[k], rows, median(times[k]), names[k], rows,
-                    forms[k]->VisibleRows() + 1);
+                            forms[k]->VisibleRows() + 1);
         }
         return 0;
     }

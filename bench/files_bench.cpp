@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
     const double size = double(mb);
     std::printf("file %s, %zu MB\n", path.c_str(), mb);
 
-    report("cat file >/dev/null", bestSeconds([&] { (void)std::system(("cat " + path + " >/dev/null").c_str()); }), size);
-    report("wc -l file", bestSeconds([&] { (void)std::system(("wc -l " + path + " >/dev/null").c_str()); }), size);
+    report("cat file >/dev/null",
+           bestSeconds([&] { (void)std::system(("cat " + path + " >/dev/null").c_str()); }), size);
+    report("wc -l file", bestSeconds([&] { (void)std::system(("wc -l " + path + " >/dev/null").c_str()); }),
+           size);
 
     clsStringArray lines;
     report("ReadLineFile", bestSeconds([&] {
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     report("EncodeLines (memory only)", bestSeconds([&] { (void)EncodeLines(lines, Codec(), bytes); }), size);
     std::u16string text;
     report("DecodeText (memory only)", bestSeconds([&] { text = DecodeText(bytes, Codec()); }), size);
-    report("cp file copy (no fsync)", bestSeconds([&] { (void)std::system(("cp " + path + " " + copy).c_str()); }), size);
+    report("cp file copy (no fsync)",
+           bestSeconds([&] { (void)std::system(("cp " + path + " " + copy).c_str()); }), size);
     std::remove(path.c_str());
     std::remove(copy.c_str());
 }

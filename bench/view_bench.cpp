@@ -14,8 +14,7 @@
 namespace {
 
 // A shown window whose list area holds ten rows (n = 9).
-std::unique_ptr<FormMain> makeForm()
-{
+std::unique_ptr<FormMain> makeForm() {
     auto form = std::make_unique<FormMain>();
     form->StartUp(QString());
     form->show();
@@ -25,8 +24,7 @@ std::unique_ptr<FormMain> makeForm()
     return form;
 }
 
-void BM_DrawLines_ManyLines(benchmark::State& state)
-{
+void BM_DrawLines_ManyLines(benchmark::State& state) {
     auto form = makeForm();
     const auto count = static_cast<int32_t>(state.range(0));
     for (int32_t i = 0; i < count; ++i)
@@ -40,8 +38,7 @@ void BM_DrawLines_ManyLines(benchmark::State& state)
 }
 BENCHMARK(BM_DrawLines_ManyLines)->Arg(10)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawLines_LineLength(benchmark::State& state)
-{
+void BM_DrawLines_LineLength(benchmark::State& state) {
     auto form = makeForm();
     const auto length = static_cast<std::size_t>(state.range(0));
     form->Lines.Push(std::u16string(length, u'x'));
@@ -57,8 +54,7 @@ BENCHMARK(BM_DrawLines_LineLength)
     ->Args({10'000'000, 32767})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_RowModel(benchmark::State& state)
-{
+void BM_RowModel(benchmark::State& state) {
     clsStringArray lines;
     const auto count = static_cast<int32_t>(state.range(0));
     for (int32_t i = 0; i < count; ++i)
@@ -71,8 +67,7 @@ BENCHMARK(BM_RowModel)->Arg(10)->Arg(10'000'000);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

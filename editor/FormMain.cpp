@@ -36,8 +36,7 @@ constexpr char16_t kHowTo[] = u"大事なファイルを変にしちゃわない
 
 } // namespace
 
-FormMain::FormMain(QWidget* parent) : QMainWindow(parent)
-{
+FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(platform::AppTitle);
     setWindowIcon(QIcon(QStringLiteral(":/rowsmith/rowsmith.png")));
@@ -62,24 +61,22 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent)
     setTabOrder(vscData, hscData);
 
     // Key preview: every key pressed in the window passes through eventFilter first.
-    for (QWidget* w : std::initializer_list<QWidget*>{this, surface, picToolBar, cmdEdit, cmdAdd,
-                                                      cmdDelete, cmdUp, cmdDown, vscData, hscData})
+    for (QWidget* w : std::initializer_list<QWidget*>{this, surface, picToolBar, cmdEdit, cmdAdd, cmdDelete,
+                                                      cmdUp, cmdDown, vscData, hscData})
         w->installEventFilter(this);
 
     // The inner area (the surface under the menu bar) starts at 6705 x 5310 twips.
     resize(TwipsToPixelsX(6705), TwipsToPixelsY(5310) + menuBar()->sizeHint().height());
 }
 
-FormMain::~FormMain()
-{
+FormMain::~FormMain() {
     // The bars outlive the members; keep their last notifications away from a half-destroyed window.
     vscData->disconnect(this);
     hscData->disconnect(this);
     VScroll.ScrollBar(nullptr);
 }
 
-void FormMain::createToolBar()
-{
+void FormMain::createToolBar() {
     picToolBar = new QWidget(surface);
     picToolBar->setObjectName(QStringLiteral("picToolBar"));
     picToolBar->setAutoFillBackground(true);
@@ -111,8 +108,7 @@ void FormMain::createToolBar()
     }
 }
 
-void FormMain::createScrollBars()
-{
+void FormMain::createScrollBars() {
     vscData = new QScrollBar(Qt::Vertical, surface);
     vscData->setObjectName(QStringLiteral("vscData"));
     vscData->setGeometry(TwipsToPixelsX(4800), TwipsToPixelsY(1440), TwipsToPixelsX(255),
@@ -135,14 +131,16 @@ void FormMain::createScrollBars()
     vscAdapter_ = std::make_unique<ScrollBar16>(vscData);
 }
 
-void FormMain::createMenus()
-{
+void FormMain::createMenus() {
     using K = QKeySequence;
     const MenuEntry entries[] = {
         {"mnuFile", u"ファイル(&F)", {}, nullptr, nullptr},
-        {"mnuFileNew", u"新規作成(&N)", K(Qt::CTRL | Qt::Key_N), &FormMain::mnuFileNew, &FormMain::mnuFileNew_Click},
-        {"mnuFileOpen", u"開く(&O)...", K(Qt::CTRL | Qt::Key_O), &FormMain::mnuFileOpen, &FormMain::mnuFileOpen_Click},
-        {"mnuFileSave", u"上書き保存(&S)", K(Qt::CTRL | Qt::Key_S), &FormMain::mnuFileSave, &FormMain::mnuFileSave_Click},
+        {"mnuFileNew", u"新規作成(&N)", K(Qt::CTRL | Qt::Key_N), &FormMain::mnuFileNew,
+         &FormMain::mnuFileNew_Click},
+        {"mnuFileOpen", u"開く(&O)...", K(Qt::CTRL | Qt::Key_O), &FormMain::mnuFileOpen,
+         &FormMain::mnuFileOpen_Click},
+        {"mnuFileSave", u"上書き保存(&S)", K(Qt::CTRL | Qt::Key_S), &FormMain::mnuFileSave,
+         &FormMain::mnuFileSave_Click},
         {"mnuFileSaveAs", u"名前をつけて保存(&A)...", K(Qt::CTRL | Qt::Key_A), &FormMain::mnuFileSaveAs,
          &FormMain::mnuFileSaveAs_Click},
         {"mnuFileS", nullptr, {}, nullptr, nullptr},
@@ -150,32 +148,56 @@ void FormMain::createMenus()
         {"mnuEdit", u"編集(&E)", {}, nullptr, nullptr},
         {"mnuEditEdit", u"選択項目を編集(&E)", {}, &FormMain::mnuEditEdit, &FormMain::mnuEditEdit_Click},
         {"mnuEditEditS", nullptr, {}, nullptr, nullptr},
-        {"mnuEditAddBefore", u"選択項目の前に追加(&B)", K(Qt::SHIFT | Qt::Key_Insert), &FormMain::mnuEditAddBefore,
-         &FormMain::mnuEditAddBefore_Click},
-        {"mnuEditAddAfter", u"選択項目の後に追加(&A)", K(Qt::CTRL | Qt::Key_Insert), &FormMain::mnuEditAddAfter,
-         &FormMain::mnuEditAddAfter_Click},
-        {"mnuEditAddFirst", u"先頭に追加(&T)", {}, &FormMain::mnuEditAddFirst, &FormMain::mnuEditAddFirst_Click},
+        {"mnuEditAddBefore", u"選択項目の前に追加(&B)", K(Qt::SHIFT | Qt::Key_Insert),
+         &FormMain::mnuEditAddBefore, &FormMain::mnuEditAddBefore_Click},
+        {"mnuEditAddAfter", u"選択項目の後に追加(&A)", K(Qt::CTRL | Qt::Key_Insert),
+         &FormMain::mnuEditAddAfter, &FormMain::mnuEditAddAfter_Click},
+        {"mnuEditAddFirst",
+         u"先頭に追加(&T)",
+         {},
+         &FormMain::mnuEditAddFirst,
+         &FormMain::mnuEditAddFirst_Click},
         {"mnuEditAddLast", u"最後に追加(&P)", {}, &FormMain::mnuEditAddLast, &FormMain::mnuEditAddLast_Click},
         {"mnuEditAddS", nullptr, {}, nullptr, nullptr},
-        {"mnuEditDelete", u"削除(&D)", K(Qt::Key_Delete), &FormMain::mnuEditDelete, &FormMain::mnuEditDelete_Click},
+        {"mnuEditDelete", u"削除(&D)", K(Qt::Key_Delete), &FormMain::mnuEditDelete,
+         &FormMain::mnuEditDelete_Click},
         {"mnuEditDeleteS", nullptr, {}, nullptr, nullptr},
         {"mnuEditMoveUp", u"上へ移動(&U)", {}, &FormMain::mnuEditMoveUp, &FormMain::mnuEditMoveUp_Click},
-        {"mnuEditMoveDown", u"下へ移動(&N)", {}, &FormMain::mnuEditMoveDown, &FormMain::mnuEditMoveDown_Click},
-        {"mnuEditMoveFirst", u"一番上に移動(&F)", {}, &FormMain::mnuEditMoveFirst, &FormMain::mnuEditMoveFirst_Click},
-        {"mnuEditMoveLast", u"一番下に移動(&L)", {}, &FormMain::mnuEditMoveLast, &FormMain::mnuEditMoveLast_Click},
+        {"mnuEditMoveDown",
+         u"下へ移動(&N)",
+         {},
+         &FormMain::mnuEditMoveDown,
+         &FormMain::mnuEditMoveDown_Click},
+        {"mnuEditMoveFirst",
+         u"一番上に移動(&F)",
+         {},
+         &FormMain::mnuEditMoveFirst,
+         &FormMain::mnuEditMoveFirst_Click},
+        {"mnuEditMoveLast",
+         u"一番下に移動(&L)",
+         {},
+         &FormMain::mnuEditMoveLast,
+         &FormMain::mnuEditMoveLast_Click},
         {"mnuEditMoves", nullptr, {}, nullptr, nullptr},
-        {"mnuEditFind", u"検索(&1)", K(Qt::CTRL | Qt::Key_F), &FormMain::mnuEditFind, &FormMain::mnuEditFind_Click},
-        {"mnuEditFindDown", u"下を検索(2)", K(Qt::Key_F3), &FormMain::mnuEditFindDown, &FormMain::mnuEditFindDown_Click},
+        {"mnuEditFind", u"検索(&1)", K(Qt::CTRL | Qt::Key_F), &FormMain::mnuEditFind,
+         &FormMain::mnuEditFind_Click},
+        {"mnuEditFindDown", u"下を検索(2)", K(Qt::Key_F3), &FormMain::mnuEditFindDown,
+         &FormMain::mnuEditFindDown_Click},
         {"mnuEditFindUp", u"上を検索(&2)", K(Qt::SHIFT | Qt::Key_F3), &FormMain::mnuEditFindUp,
          &FormMain::mnuEditFindUp_Click},
         {"mnuEditFindS", nullptr, {}, nullptr, nullptr},
         {"mnuEditSort", u"ソート(&S)", {}, &FormMain::mnuEditSort, &FormMain::mnuEditSort_Click},
-        {"mnuEditSortReverse", u"逆ソート(&R)", {}, &FormMain::mnuEditSortReverse, &FormMain::mnuEditSortReverse_Click},
+        {"mnuEditSortReverse",
+         u"逆ソート(&R)",
+         {},
+         &FormMain::mnuEditSortReverse,
+         &FormMain::mnuEditSortReverse_Click},
         {"mnuSortShuffle", u"シャッフル(&J)", {}, &FormMain::mnuSortShuffle, &FormMain::mnuSortShuffle_Click},
         {"mnuHelp", u"ヘルプ(&H)", {}, nullptr, nullptr},
         {"mnuHelpHowTo", u"使い方(&H)", {}, &FormMain::mnuHelpHowTo, &FormMain::mnuHelpHowTo_Click},
         {"mnuHelpHowToS", nullptr, {}, nullptr, nullptr},
-        {"mnuHelpAbout", u"バージョン(&A)", K(Qt::Key_F1), &FormMain::mnuHelpAbout, &FormMain::mnuHelpAbout_Click},
+        {"mnuHelpAbout", u"バージョン(&A)", K(Qt::Key_F1), &FormMain::mnuHelpAbout,
+         &FormMain::mnuHelpAbout_Click},
     };
 
     QMenu* menu = nullptr;
@@ -212,8 +234,7 @@ void FormMain::createMenus()
     connect(cmdDown, &QPushButton::clicked, mnuEditMoveDown, &QAction::trigger);
 }
 
-void FormMain::StartUp(const QString& StartupPath)
-{
+void FormMain::StartUp(const QString& StartupPath) {
     VScroll.ScrollBar(vscAdapter_.get());
     // Every double quote goes, wherever it stands; nothing else is trimmed or split.
     QString path = StartupPath;
@@ -227,24 +248,29 @@ void FormMain::StartUp(const QString& StartupPath)
     mnuFileNew_Click();
 }
 
-void FormMain::mnuFileNew_Click()
-{
+void FormMain::mnuFileNew_Click() {
     Lines.InitSize(0);
     SelectedIndex = -1;
     FileName.clear();
     DrawLines();
 }
 
-void FormMain::mnuFileExit_Click() { close(); }
+void FormMain::mnuFileExit_Click() {
+    close();
+}
 
-void FormMain::mnuHelpHowTo_Click() { platform::MsgBox(this, QString::fromUtf16(kHowTo)); }
+void FormMain::mnuHelpHowTo_Click() {
+    platform::MsgBox(this, QString::fromUtf16(kHowTo));
+}
 
-void FormMain::mnuHelpAbout_Click()
-{
-    platform::MsgBox(this, platform::AppTitle + QStringLiteral(" version") + QString::number(platform::AppMajor)
-                         + QLatin1Char('.') + QString::number(platform::AppMinor) + QStringLiteral("\r\n")
-                         + QString::fromUtf16(kMakerNotice));
+void FormMain::mnuHelpAbout_Click() {
+    platform::MsgBox(this, platform::AppTitle + QStringLiteral(" version") +
+                               QString::number(platform::AppMajor) + QLatin1Char('.') +
+                               QString::number(platform::AppMinor) + QStringLiteral("\r\n") +
+                               QString::fromUtf16(kMakerNotice));
 }
 
 // Closing never asks: there is no modified flag, and the last window's close ends the process.
-void FormMain::closeEvent(QCloseEvent* Event) { Event->accept(); }
+void FormMain::closeEvent(QCloseEvent* Event) {
+    Event->accept();
+}

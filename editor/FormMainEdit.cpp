@@ -10,7 +10,8 @@
 #include <climits>
 
 std::u16string FormMain::GetAddValue() {
-    return modInputBoxEx::InputBoxEx(QStringLiteral("追加する行のデータを入力してください。"), platform::AppTitle)
+    return modInputBoxEx::InputBoxEx(QStringLiteral("追加する行のデータを入力してください。"),
+                                     platform::AppTitle)
         .toStdU16String();
 }
 

@@ -1,8 +1,8 @@
 // Find, Find down and Find up: step from line to line that holds FindText.
 #include "editor/FormMain.h"
 
-#include "inputbox/modInputBoxEx.h"
 #include "editor/TextSearch.h"
+#include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
 #include "platform/WaitCursor.h"
 
@@ -30,8 +30,9 @@ static void findNext(FormMain& Form, bool Downward) {
                          : TextSearch::FindUp(Form.Lines, Form.SelectedIndex, Form.FindText);
     }
     if (found < 0) {
-        platform::MsgBox(&Form, QString::fromStdU16String(Form.FindText) + (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
-                                                                     : QStringLiteral("が上方向に見つかりませんでした。")));
+        platform::MsgBox(&Form, QString::fromStdU16String(Form.FindText) +
+                                    (Downward ? QStringLiteral("が下方向に見つかりませんでした。")
+                                              : QStringLiteral("が上方向に見つかりませんでした。")));
         return;
     }
     Form.SelectedIndex = found;

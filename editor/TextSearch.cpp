@@ -104,7 +104,8 @@ int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_v
 int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle) {
     const Matcher matcher(Needle);
     // Indices past the end read as empty lines, which never match.
-    const int64_t first = std::min<int64_t>(static_cast<int64_t>(Selected) - 1, static_cast<int64_t>(Lines.GetSize()) - 1);
+    const int64_t first =
+        std::min<int64_t>(static_cast<int64_t>(Selected) - 1, static_cast<int64_t>(Lines.GetSize()) - 1);
     if (first < 0)
         return -1;
     return scan(Lines, matcher, first, first + 1, -1);

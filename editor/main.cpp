@@ -12,8 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The locale's character set is the one files are read and written in;
     // take it before the toolkit has a say.
     platform::InitLocale();

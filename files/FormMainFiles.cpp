@@ -20,8 +20,8 @@ constexpr int64_t kWaitBytes = 4 << 20; // show the wait cursor from 4 MB on
 const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QStringLiteral("*.*");
 
 void showError(FormMain* Form, const linefile::FileError& Error, const QString& Name, bool Writing) {
-    platform::MsgBox(Form, QString::fromStdString(
-                               linefile::DescribeError(Error, QFile::encodeName(Name).toStdString(), Writing)));
+    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(
+                               Error, QFile::encodeName(Name).toStdString(), Writing)));
 }
 
 } // namespace
@@ -47,7 +47,8 @@ void FormMain::SaveFile(const QString& Name) {
     linefile::FileError error;
     {
         platform::WaitCursor wait(Lines.GetSize(), 200000);
-        error = linefile::WriteLineFile(QFile::encodeName(Name).toStdString(), Lines, linefile::LocaleCodec());
+        error =
+            linefile::WriteLineFile(QFile::encodeName(Name).toStdString(), Lines, linefile::LocaleCodec());
     }
     if (error)
         showError(this, error, Name, true);
@@ -55,10 +56,11 @@ void FormMain::SaveFile(const QString& Name) {
 
 void FormMain::mnuFileOpen_Click() {
     modCommonDialog::OPENFILENAME record;
-    modCommonDialog::InitOpenFileName(record, this, kFilter, 250, 250, QString(), QStringLiteral("ファイルを開く"),
-                                      modCommonDialog::OFN_FILEMUSTEXIST | modCommonDialog::OFN_PATHMUSTEXIST |
-                                          modCommonDialog::OFN_HIDEREADONLY,
-                                      QString());
+    modCommonDialog::InitOpenFileName(
+        record, this, kFilter, 250, 250, QString(), QStringLiteral("ファイルを開く"),
+        modCommonDialog::OFN_FILEMUSTEXIST | modCommonDialog::OFN_PATHMUSTEXIST |
+            modCommonDialog::OFN_HIDEREADONLY,
+        QString());
     QString chosen;
     if (modCommonDialog::GetOpenFileName(record, chosen))
         OpenFile(chosen);
@@ -66,9 +68,9 @@ void FormMain::mnuFileOpen_Click() {
 
 void FormMain::mnuFileSaveAs_Click() {
     modCommonDialog::OPENFILENAME record;
-    modCommonDialog::InitOpenFileName(record, this, kFilter, 250, 250, QString(), QStringLiteral("ファイルを保存"),
-                                      modCommonDialog::OFN_OVERWRITEPROMPT | modCommonDialog::OFN_HIDEREADONLY,
-                                      QString());
+    modCommonDialog::InitOpenFileName(
+        record, this, kFilter, 250, 250, QString(), QStringLiteral("ファイルを保存"),
+        modCommonDialog::OFN_OVERWRITEPROMPT | modCommonDialog::OFN_HIDEREADONLY, QString());
     QString chosen;
     if (modCommonDialog::GetSaveFileName(record, chosen))
         SaveFile(chosen);

@@ -33,8 +33,12 @@ private:
     iconv_t cd_;
 };
 
-inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
-inline bool isEscape(char16_t U) { return U >= 0xDC00 && U <= 0xDCFF; }
+inline bool isHigh(char16_t U) {
+    return U >= 0xD800 && U <= 0xDBFF;
+}
+inline bool isEscape(char16_t U) {
+    return U >= 0xDC00 && U <= 0xDCFF;
+}
 
 // Removes the CRs in place.
 void dropCarriageReturns(std::u16string& Text) {
@@ -110,7 +114,8 @@ bool convertPiece(Converter& Conv, std::u16string_view Units, std::string& Out, 
             Out.resize(Out.size() * 2 + 64);
         char* out = Out.data() + Used;
         size_t outLeft = Out.size() - Used;
-        const size_t res = inLeft ? Conv.run(&in, &inLeft, &out, &outLeft) : Conv.run(nullptr, nullptr, &out, &outLeft);
+        const size_t res =
+            inLeft ? Conv.run(&in, &inLeft, &out, &outLeft) : Conv.run(nullptr, nullptr, &out, &outLeft);
         const int err = errno;
         Used = size_t(out - Out.data());
         if (res != size_t(-1))

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
-#include <ctime>
 #include <new>
 #include <utility>
 
@@ -32,9 +32,15 @@ size_t transferLimit = 0;
 size_t lineLimit = 0;
 } // namespace
 
-void FailAt(Step S, int Errno) { armed[static_cast<size_t>(S)] = Errno; }
-void LimitTransfers(size_t MaxBytes) { transferLimit = MaxBytes; }
-void LimitLines(size_t MaxLines) { lineLimit = MaxLines; }
+void FailAt(Step S, int Errno) {
+    armed[static_cast<size_t>(S)] = Errno;
+}
+void LimitTransfers(size_t MaxBytes) {
+    transferLimit = MaxBytes;
+}
+void LimitLines(size_t MaxLines) {
+    lineLimit = MaxLines;
+}
 void Reset() {
     armed.fill(0);
     transferLimit = 0;
@@ -88,7 +94,9 @@ FileError fromErrno(int E) {
     }
 }
 
-FileError lastError() { return fromErrno(errno); }
+FileError lastError() {
+    return fromErrno(errno);
+}
 
 class Fd {
 public:
@@ -246,8 +254,12 @@ Codec& localeCodec() {
 
 Codec::Codec(std::string Charset) : charset_(std::move(Charset)), utf8_(namesUtf8(charset_)) {}
 
-const Codec& LocaleCodec() { return localeCodec(); }
-void SetLocaleCodec(const Codec& C) { localeCodec() = C; }
+const Codec& LocaleCodec() {
+    return localeCodec();
+}
+void SetLocaleCodec(const Codec& C) {
+    localeCodec() = C;
+}
 
 std::u16string DecodeText(std::string_view Bytes, const Codec& C) {
     return C.IsUtf8() ? detail::DecodeUtf8(Bytes) : detail::DecodeIconv(Bytes, C.Charset());
@@ -255,8 +267,8 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C) {
 
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out) {
     std::string bytes;
-    const FileError e = C.IsUtf8() ? detail::EncodeUtf8(Lines, bytes)
-                                   : detail::EncodeIconv(Lines, C.Charset(), bytes);
+    const FileError e =
+        C.IsUtf8() ? detail::EncodeUtf8(Lines, bytes) : detail::EncodeIconv(Lines, C.Charset(), bytes);
     if (!e)
         Out = std::move(bytes);
     return e;
@@ -427,7 +439,8 @@ void syncFolder(const std::string& Target) {
 
 // Fills (the encoded Bytes, or Lines encoded as UTF-8 on the way), flushes
 // and closes the temporary file; the caller renames it.
-FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_view Bytes, const struct stat* Old) {
+FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_view Bytes,
+                   const struct stat* Old) {
     // The disk starts on what is written while the rest is still being
     // encoded, so the flush at the end has less left to wait for.
     constexpr off_t Stretch = off_t(8) << 20;
@@ -577,8 +590,8 @@ std::string reason(const FileError& Error, bool Writing) {
 } // namespace
 
 std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing) {
-    return "ファイル「" + printablePath(Path) + (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
-           reason(Error, Writing);
+    return "ファイル「" + printablePath(Path) +
+           (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") + reason(Error, Writing);
 }
 
 } // namespace linefile

@@ -14,16 +14,16 @@ namespace linefile {
 
 enum class ErrorKind {
     None,
-    NotFound,        // no such file, or a folder on the path is missing
-    IsDirectory,     // the path names a folder
-    NotRegularFile,  // a device, FIFO or socket
+    NotFound,       // no such file, or a folder on the path is missing
+    IsDirectory,    // the path names a folder
+    NotRegularFile, // a device, FIFO or socket
     PermissionDenied,
     ReadOnlyFileSystem,
-    NoSpace,         // the disk or quota is full
-    OutOfMemory,     // the file does not fit in memory
-    TooManyLines,    // more lines than a signed 32-bit count holds
-    Unencodable,     // a character the locale's character set cannot hold
-    Io,              // any other failure of the system call
+    NoSpace,      // the disk or quota is full
+    OutOfMemory,  // the file does not fit in memory
+    TooManyLines, // more lines than a signed 32-bit count holds
+    Unencodable,  // a character the locale's character set cannot hold
+    Io,           // any other failure of the system call
 };
 
 struct FileError {

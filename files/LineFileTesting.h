@@ -7,7 +7,7 @@
 namespace linefile::testing {
 
 enum class Step {
-    Open,       // opening the file to read
+    Open, // opening the file to read
     Read,
     CreateTemp, // creating the temporary file beside the target
     Write,

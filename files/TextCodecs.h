@@ -30,7 +30,8 @@ char* PutUtf8(std::u16string_view Text, char* Out);
 FileError CheckUtf8(const clsStringArray& Lines);
 // The UTF-8 bytes handed to Sink a piece at a time, for lines already checked;
 // stops at the first failure of Sink and returns it.
-FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink);
+FileError EncodeUtf8Pieces(const clsStringArray& Lines,
+                           const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 #include <thread>
-#include <cstdint>
 
 namespace linefile::detail {
 
@@ -64,7 +64,9 @@ void Prefault::Stop() {
 
 namespace {
 
-inline bool isCont(uint8_t B) { return (B & 0xC0) == 0x80; }
+inline bool isCont(uint8_t B) {
+    return (B & 0xC0) == 0x80;
+}
 
 // Decodes the character at S[I] into D[J]; advances both. S[I] is not ASCII.
 inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t& J) {
@@ -149,7 +151,10 @@ size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
     // Only a lead byte among the last three can start a sequence that runs past the end.
     for (size_t k = Count > 3 ? Count - 3 : 0; k < Count; ++k) {
         const uint8_t b = s[k];
-        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+        const size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                              : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4
+                                                       : 1;
         if (k + length > Count)
             return k;
     }
@@ -170,9 +175,15 @@ std::u16string DecodeUtf8(std::string_view Bytes) {
 
 namespace {
 
-inline bool isHigh(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
-inline bool isLow(char16_t U) { return U >= 0xDC00 && U <= 0xDFFF; }
-inline bool isEscape(char16_t U) { return U >= 0xDC80 && U <= 0xDCFF; }
+inline bool isHigh(char16_t U) {
+    return U >= 0xD800 && U <= 0xDBFF;
+}
+inline bool isLow(char16_t U) {
+    return U >= 0xDC00 && U <= 0xDFFF;
+}
+inline bool isEscape(char16_t U) {
+    return U >= 0xDC80 && U <= 0xDCFF;
+}
 
 // The sum of the signed 16-bit lanes.
 inline int64_t laneSum(__m128i V) {
@@ -276,7 +287,9 @@ char* utf8Put(std::u16string_view Text, char* Out) {
 
 } // namespace
 
-char* PutUtf8(std::u16string_view Text, char* Out) { return utf8Put(Text, Out); }
+char* PutUtf8(std::u16string_view Text, char* Out) {
+    return utf8Put(Text, Out);
+}
 
 namespace {
 
@@ -346,7 +359,8 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
     return e;
 }
 
-FileError EncodeUtf8Pieces(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink) {
+FileError EncodeUtf8Pieces(const clsStringArray& Lines,
+                           const std::function<FileError(std::string_view)>& Sink) {
     // Small enough to stay in the cache between encoding and writing.
     constexpr size_t PieceBytes = size_t(512) << 10;
     constexpr size_t MaxUnits = PieceBytes / 8; // 3 bytes a unit at most, and room for CR LF

@@ -46,7 +46,8 @@ static bool runDialog(const OPENFILENAME& Record, bool Save, QString& ChosenPath
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(Record.Flags & OFN_OVERWRITEPROMPT));
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode((Record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setFileMode((Record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                              : QFileDialog::AnyFile);
     }
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted)
@@ -60,8 +61,12 @@ static bool runDialog(const OPENFILENAME& Record, bool Save, QString& ChosenPath
     return true;
 }
 
-bool GetOpenFileName(const OPENFILENAME& Record, QString& ChosenPath) { return runDialog(Record, false, ChosenPath); }
+bool GetOpenFileName(const OPENFILENAME& Record, QString& ChosenPath) {
+    return runDialog(Record, false, ChosenPath);
+}
 
-bool GetSaveFileName(const OPENFILENAME& Record, QString& ChosenPath) { return runDialog(Record, true, ChosenPath); }
+bool GetSaveFileName(const OPENFILENAME& Record, QString& ChosenPath) {
+    return runDialog(Record, true, ChosenPath);
+}
 
 } // namespace modCommonDialog

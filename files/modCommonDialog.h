@@ -15,13 +15,13 @@ constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 
 struct OPENFILENAME {
     QWidget* hwndOwner = nullptr;
-    QString lpstrFilter;   // "description" NUL "pattern" pairs
-    int nMaxFile = 0;      // kept for the record; any path the file system takes is accepted
+    QString lpstrFilter; // "description" NUL "pattern" pairs
+    int nMaxFile = 0;    // kept for the record; any path the file system takes is accepted
     int nMaxFileTitle = 0;
     QString lpstrInitialDir; // empty: the process's current directory
     QString lpstrTitle;
     uint32_t Flags = 0;
-    QString lpstrDefExt;   // empty: no default extension
+    QString lpstrDefExt; // empty: no default extension
 };
 
 void InitOpenFileName(OPENFILENAME& Record, QWidget* Owner, const QString& Filter, int MaxFile,

@@ -79,8 +79,8 @@ inline std::string Show(std::u16string_view Text) {
 
 } // namespace fuzzcheck
 
-#define FUZZ_CHECK(Condition, Detail)                                                 \
-    do {                                                                              \
-        if (!(Condition))                                                             \
-            ::fuzzcheck::Fail(__FILE__, __LINE__, #Condition, (Detail));              \
+#define FUZZ_CHECK(Condition, Detail)                                                                        \
+    do {                                                                                                     \
+        if (!(Condition))                                                                                    \
+            ::fuzzcheck::Fail(__FILE__, __LINE__, #Condition, (Detail));                                     \
     } while (false)

@@ -32,7 +32,8 @@ inline int32_t PickIndex(Input& In, const Model& M) {
     const auto size = static_cast<int32_t>(M.size());
     if (b < 232)
         return static_cast<int32_t>(b % (M.size() + 5)) - 2; // -2 .. size + 2
-    static constexpr int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000, -1, 1000, INT32_MAX - 1, INT32_MAX, 0};
+    static constexpr int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000,     -1,
+                                           1000,      INT32_MAX - 1, INT32_MAX, 0};
     const int32_t e = extremes[b & 7];
     return e == 0 ? size : e;
 }
@@ -41,7 +42,7 @@ inline std::u16string PickText(Input& In) {
     const uint8_t b = In.Byte();
     size_t length = b & 7;
     if (length == 7)
-        length = (b >> 3) * 3;            // up to 93 units
+        length = (b >> 3) * 3; // up to 93 units
     if (b == 0xFF)
         length = 40000 + In.Byte() * 64u; // longer than one text block
     std::u16string t;
@@ -51,21 +52,24 @@ inline std::u16string PickText(Input& In) {
     return t;
 }
 
-inline bool InRange(int32_t Index, const Model& M) { return Index >= 0 && static_cast<size_t>(Index) < M.size(); }
+inline bool InRange(int32_t Index, const Model& M) {
+    return Index >= 0 && static_cast<size_t>(Index) < M.size();
+}
 
 inline void Compare(const clsStringArray& L, const Model& M, const char* Step) {
     ExpectList(L, M, Step);
     size_t live = 0;
     for (const auto& s : M)
         live += s.size();
-    FUZZ_CHECK(L.LiveUnits() == live, std::string(Step) + ": live units " + std::to_string(L.LiveUnits()) + " != " +
-                                          std::to_string(live));
+    FUZZ_CHECK(L.LiveUnits() == live, std::string(Step) + ": live units " + std::to_string(L.LiveUnits()) +
+                                          " != " + std::to_string(live));
     FUZZ_CHECK(L.StoredUnits() >= L.LiveUnits(), Step);
     // Text left dead by edits is reclaimed once it outweighs the live text
     // (a small amount may wait; the floor here is generous).
     const size_t dead = L.StoredUnits() - L.LiveUnits();
-    FUZZ_CHECK(dead < (size_t(1) << 20) || dead <= L.LiveUnits(),
-               std::string(Step) + ": dead units " + std::to_string(dead) + ", live " + std::to_string(L.LiveUnits()));
+    FUZZ_CHECK(dead < (size_t(1) << 20) || dead <= L.LiveUnits(), std::string(Step) + ": dead units " +
+                                                                      std::to_string(dead) + ", live " +
+                                                                      std::to_string(L.LiveUnits()));
 }
 
 } // namespace lines_detail
@@ -209,7 +213,8 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             step = "write a line's own text";
             const int32_t from = PickIndex(in, model);
             const int32_t to = PickIndex(in, model);
-            const std::u16string t = InRange(from, model) ? model[static_cast<size_t>(from)] : std::u16string();
+            const std::u16string t =
+                InRange(from, model) ? model[static_cast<size_t>(from)] : std::u16string();
             switch (in.Byte() % 3) {
             case 0:
                 list.SetElement(to, list.View(from));

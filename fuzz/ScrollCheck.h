@@ -61,12 +61,15 @@ inline int32_t PickValue(Input& In, int32_t Max) {
     const uint8_t kind = In.Byte();
     switch (kind % 6) {
     case 0: {
-        static constexpr int32_t edges[] = {0, -1, 1, 32766, 32767, 32768, 65535, 65536,
-                                            INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, 1 << 30, -(1 << 30), 2, 100};
+        static constexpr int32_t edges[] = {
+            0,       -1,         1,         32766,     32767,         32768,
+            65535,   65536,      INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
+            1 << 30, -(1 << 30), 2,         100};
         return edges[In.Byte() & 15];
     }
     case 1:
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(Max) + static_cast<int8_t>(In.Byte()), INT32_MIN,
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(Max) + static_cast<int8_t>(In.Byte()),
+                                                        INT32_MIN,
                                                         INT32_MAX)); // near the end
     case 2:
         return Max < 1 ? 0 : static_cast<int32_t>(In.U32() % static_cast<uint32_t>(Max)); // inside the range
@@ -100,8 +103,9 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
             scroll.Max(m);
             FUZZ_CHECK(scroll.Max() == m, "Max stores the full value");
             if (scroll.ScrollBar())
-                FUZZ_CHECK(bar.GetMaximum() == std::clamp(m, 0, 32767),
-                           "bar maximum " + std::to_string(bar.GetMaximum()) + " for Max " + std::to_string(m));
+                FUZZ_CHECK(bar.GetMaximum() == std::clamp(m, 0, 32767), "bar maximum " +
+                                                                            std::to_string(bar.GetMaximum()) +
+                                                                            " for Max " + std::to_string(m));
             break;
         }
         case 2:
@@ -110,7 +114,8 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
             // shows the nearest position it can hold.
             const int32_t v = PickValue(in, scroll.Max());
             scroll.Value(v);
-            FUZZ_CHECK(scroll.Value() == v, "Value(" + std::to_string(v) + ") stored " + std::to_string(scroll.Value()));
+            FUZZ_CHECK(scroll.Value() == v,
+                       "Value(" + std::to_string(v) + ") stored " + std::to_string(scroll.Value()));
             if (scroll.ScrollBar()) {
                 const int16_t shown = std::clamp<int16_t>(scroll.ToIntValue(v), 0, bar.GetMaximum());
                 FUZZ_CHECK(bar.GetPosition() == shown, "the bar shows the mapping of Value");
@@ -148,15 +153,16 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
             // Within 0..Max the mapping stays within the bar, and back.
             for (const int32_t v : {0, 1, max / 3, max / 2, max - 1, max}) {
                 const int16_t p = scroll.ToIntValue(v);
-                FUZZ_CHECK(p >= 0 && p <= barMax, "ToIntValue(" + std::to_string(v) + ") = " + std::to_string(p) +
-                                                      ", bar maximum " + std::to_string(barMax));
+                FUZZ_CHECK(p >= 0 && p <= barMax, "ToIntValue(" + std::to_string(v) +
+                                                      ") = " + std::to_string(p) + ", bar maximum " +
+                                                      std::to_string(barMax));
             }
             for (const int32_t p : {0, 1, barMax / 2, barMax - 1, barMax}) {
                 if (p < 0)
                     continue;
                 const int32_t v = scroll.ToLongValue(static_cast<int16_t>(p));
-                FUZZ_CHECK(v >= 0 && v <= max, "ToLongValue(" + std::to_string(p) + ") = " + std::to_string(v) +
-                                                   ", Max " + std::to_string(max));
+                FUZZ_CHECK(v >= 0 && v <= max, "ToLongValue(" + std::to_string(p) + ") = " +
+                                                   std::to_string(v) + ", Max " + std::to_string(max));
             }
             // Up to 32767 lines the mapping is the identity.
             if (max <= 32767 && barMax == max) {

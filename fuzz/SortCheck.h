@@ -22,7 +22,9 @@ namespace sort_detail {
 
 using Texts = std::vector<std::u16string>;
 
-inline int FoldAscii(char16_t U) { return U >= u'A' && U <= u'Z' ? U + (u'a' - u'A') : U; }
+inline int FoldAscii(char16_t U) {
+    return U >= u'A' && U <= u'Z' ? U + (u'a' - u'A') : U;
+}
 
 // Case-insensitive for A-Z, code units otherwise; -1, 0 or 1.
 inline int CompareFolded(std::u16string_view A, std::u16string_view B) {

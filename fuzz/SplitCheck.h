@@ -17,8 +17,8 @@ namespace fuzzcheck {
 // Few distinct units, so that delimiters match often; surrogates and the
 // escape range included since texts may hold them unpaired.
 inline char16_t SmallAlphabet(uint8_t B) {
-    static constexpr char16_t units[16] = {u'a', u'b', u'c', u'\n', 0, 0xFFFF, 0xD800, 0xDC80,
-                                           u'A', u'B', u'\r', 0x00E9, 0x3042, 0xDBFF, u'a', u'b'};
+    static constexpr char16_t units[16] = {u'a', u'b', u'c',  u'\n',  0,      0xFFFF, 0xD800, 0xDC80,
+                                           u'A', u'B', u'\r', 0x00E9, 0x3042, 0xDBFF, u'a',   u'b'};
     return units[B & 15];
 }
 
@@ -45,15 +45,16 @@ inline std::vector<std::u16string> ReferenceSplit(std::u16string_view Text, std:
 }
 
 // The list holds exactly Model, and its sentinel cell reads as nothing.
-inline void ExpectList(const clsStringArray& List, const std::vector<std::u16string>& Model, const char* Where) {
+inline void ExpectList(const clsStringArray& List, const std::vector<std::u16string>& Model,
+                       const char* Where) {
     const auto size = static_cast<int32_t>(Model.size());
-    FUZZ_CHECK(List.GetSize() == size,
-               std::string(Where) + ": size " + std::to_string(List.GetSize()) + " != " + std::to_string(size));
+    FUZZ_CHECK(List.GetSize() == size, std::string(Where) + ": size " + std::to_string(List.GetSize()) +
+                                           " != " + std::to_string(size));
     for (int32_t i = 0; i < size; ++i) {
         FUZZ_CHECK(List.IsExist(i), Where);
         FUZZ_CHECK(List.View(i) == Model[static_cast<size_t>(i)],
-                   std::string(Where) + ": line " + std::to_string(i) + " " + Show(List.View(i)) + " != " +
-                       Show(Model[static_cast<size_t>(i)]));
+                   std::string(Where) + ": line " + std::to_string(i) + " " + Show(List.View(i)) +
+                       " != " + Show(Model[static_cast<size_t>(i)]));
     }
     FUZZ_CHECK(!List.IsExist(size) && !List.IsExist(-1), Where);
     FUZZ_CHECK(List.View(size).empty() && List.Element(size).empty(), Where);

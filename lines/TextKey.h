@@ -13,8 +13,7 @@ namespace textkey {
 
 // Units Text[0..3] packed with the first unit in the top 16 bits; units past
 // Length count as 0. KeyOf(a) < KeyOf(b) implies a < b; equal keys decide nothing.
-inline uint64_t KeyOf(const char16_t* Text, size_t Length)
-{
+inline uint64_t KeyOf(const char16_t* Text, size_t Length) {
     if (Length >= 4) {
         uint64_t x;
         std::memcpy(&x, Text, sizeof x);
@@ -31,8 +30,7 @@ inline uint64_t KeyOf(const char16_t* Text, size_t Length)
 }
 
 // How many units a and b have in common at their start, at most Limit.
-inline size_t CommonPrefix(const char16_t* a, const char16_t* b, size_t Limit)
-{
+inline size_t CommonPrefix(const char16_t* a, const char16_t* b, size_t Limit) {
     size_t i = 0;
     for (; i + 4 <= Limit; i += 4) {
         uint64_t x, y;
@@ -47,8 +45,7 @@ inline size_t CommonPrefix(const char16_t* a, const char16_t* b, size_t Limit)
 }
 
 // -1, 0 or 1 as a ranks before, equal to or after b.
-inline int Compare(const char16_t* a, size_t LengthA, const char16_t* b, size_t LengthB)
-{
+inline int Compare(const char16_t* a, size_t LengthA, const char16_t* b, size_t LengthB) {
     const size_t common = LengthA < LengthB ? LengthA : LengthB;
     const size_t i = CommonPrefix(a, b, common);
     if (i < common)

@@ -9,10 +9,14 @@ uint64_t splitmix64(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
-clsRandom::clsRandom() { Reseed(0x5EED0001u); }
+clsRandom::clsRandom() {
+    Reseed(0x5EED0001u);
+}
 
 void clsRandom::Reseed(uint64_t Seed) {
     for (auto& s : state_)

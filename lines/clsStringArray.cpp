@@ -20,11 +20,10 @@ constexpr size_t kMinDeadUnits = size_t(1) << 16;
 constexpr size_t kMinBlockUnits = size_t(1) << 12;
 constexpr size_t kMaxBlockUnits = size_t(1) << 24;
 
-constexpr Cell kEmptyCell { 0, nullptr, 0 };
+constexpr Cell kEmptyCell{0, nullptr, 0};
 
 // How many times Unit occurs in Text; eight units at a time.
-size_t countUnit(std::u16string_view Text, char16_t Unit)
-{
+size_t countUnit(std::u16string_view Text, char16_t Unit) {
     const char16_t* p = Text.data();
     const size_t n = Text.size();
     const __m128i u = _mm_set1_epi16(static_cast<short>(Unit));
@@ -34,7 +33,8 @@ size_t countUnit(std::u16string_view Text, char16_t Unit)
         __m128i sum = _mm_setzero_si128();
         const size_t end = std::min(n - n % 8, i + 8 * 255);
         for (; i < end; i += 8)
-            sum = _mm_sub_epi16(sum, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), u));
+            sum = _mm_sub_epi16(sum,
+                                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), u));
         const __m128i pairs = _mm_madd_epi16(sum, _mm_set1_epi16(1));
         alignas(16) uint32_t lanes[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairs);
@@ -48,8 +48,7 @@ size_t countUnit(std::u16string_view Text, char16_t Unit)
 } // namespace
 
 // Cuts Text at each of its Pieces - 1 Delimiters into cells 0..Pieces-1.
-void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces)
-{
+void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces) {
     ensureCells(Pieces + 1);
     Cell* c = cells();
     const char16_t* base = Text.data();
@@ -58,7 +57,7 @@ void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, s
     const auto cut = [&](size_t At) {
         const size_t length = At - start;
         const char16_t* p = length != 0 ? base + start : nullptr;
-        c[line++] = Cell { textkey::KeyOf(p, length), p, length };
+        c[line++] = Cell{textkey::KeyOf(p, length), p, length};
         live += length;
         start = At + 1;
     };
@@ -81,15 +80,17 @@ void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, s
     setSentinel();
 }
 
-
-clsStringArray::clsStringArray() { InitSize(0); }
+clsStringArray::clsStringArray() {
+    InitSize(0);
+}
 
 clsStringArray::~clsStringArray() = default;
 
-clsStringArray::clsStringArray(const clsStringArray& Other) { *this = Other; }
+clsStringArray::clsStringArray(const clsStringArray& Other) {
+    *this = Other;
+}
 
-clsStringArray& clsStringArray::operator=(const clsStringArray& Other)
-{
+clsStringArray& clsStringArray::operator=(const clsStringArray& Other) {
     if (this == &Other)
         return *this;
     releaseAll();
@@ -113,11 +114,12 @@ clsStringArray& clsStringArray::operator=(const clsStringArray& Other)
     return *this;
 }
 
-clsStringArray::clsStringArray(clsStringArray&& Other) noexcept { *this = std::move(Other); }
+clsStringArray::clsStringArray(clsStringArray&& Other) noexcept {
+    *this = std::move(Other);
+}
 
 // The list left behind is empty and holds no buffer; the first change gives it one.
-clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept
-{
+clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept {
     if (this == &Other)
         return *this;
     m_cells = std::move(Other.m_cells);
@@ -131,8 +133,7 @@ clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept
     return *this;
 }
 
-void clsStringArray::releaseAll()
-{
+void clsStringArray::releaseAll() {
     m_cells.reset();
     m_capacity = m_head = 0;
     m_size = 0;
@@ -141,8 +142,7 @@ void clsStringArray::releaseAll()
 }
 
 // Cells: [0, m_head) and [m_head + m_size + 1, m_capacity) are spare.
-void clsStringArray::regrow(size_t Capacity, size_t Head)
-{
+void clsStringArray::regrow(size_t Capacity, size_t Head) {
     const size_t used = static_cast<size_t>(m_size) + 1;
     if (Capacity == m_capacity && m_cells) {
         std::memmove(m_cells.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
@@ -159,25 +159,24 @@ void clsStringArray::regrow(size_t Capacity, size_t Head)
 }
 
 // Room for Count cells from m_head on (the sentinel included).
-void clsStringArray::ensureCells(size_t Count)
-{
+void clsStringArray::ensureCells(size_t Count) {
     if (m_cells && m_head + Count <= m_capacity)
         return;
     if (m_cells && Count <= m_capacity) {
         regrow(m_capacity, 0);
         return;
     }
-    regrow(std::max({ kMinCells, Count, m_capacity + m_capacity / 2 }), 0);
+    regrow(std::max({kMinCells, Count, m_capacity + m_capacity / 2}), 0);
 }
 
 // Makes room for a new cell at Index: the cells on the shorter side move by one.
-void clsStringArray::openGap(int32_t Index)
-{
+void clsStringArray::openGap(int32_t Index) {
     const size_t used = static_cast<size_t>(m_size) + 1;
     const bool front = Index < m_size / 2;
     if (!m_cells || (front ? m_head == 0 : m_head + used == m_capacity)) {
         const size_t need = used + 1;
-        const size_t capacity = (m_cells && need * 2 <= m_capacity) ? m_capacity : std::max(kMinCells, need * 2);
+        const size_t capacity =
+            (m_cells && need * 2 <= m_capacity) ? m_capacity : std::max(kMinCells, need * 2);
         regrow(capacity, (capacity - need) / 2 + 1);
     }
     Cell* base = m_cells.get() + m_head;
@@ -191,8 +190,7 @@ void clsStringArray::openGap(int32_t Index)
 }
 
 // Removes cell Index: the cells on the shorter side move by one.
-void clsStringArray::closeGap(int32_t Index)
-{
+void clsStringArray::closeGap(int32_t Index) {
     const size_t used = static_cast<size_t>(m_size) + 1;
     Cell* base = m_cells.get() + m_head;
     if (Index < m_size / 2) {
@@ -209,8 +207,7 @@ void clsStringArray::closeGap(int32_t Index)
     }
 }
 
-const char16_t* clsStringArray::storeText(std::u16string_view Text)
-{
+const char16_t* clsStringArray::storeText(std::u16string_view Text) {
     if (Text.empty())
         return nullptr;
     if (m_blocks.empty() || m_blocks.back()->capacity() - m_blocks.back()->size() < Text.size()) {
@@ -226,16 +223,14 @@ const char16_t* clsStringArray::storeText(std::u16string_view Text)
     return at;
 }
 
-clsStringArray::Cell clsStringArray::makeCell(std::u16string_view Text)
-{
+clsStringArray::Cell clsStringArray::makeCell(std::u16string_view Text) {
     const char16_t* at = storeText(Text);
-    return Cell { textkey::KeyOf(at, Text.size()), at, Text.size() };
+    return Cell{textkey::KeyOf(at, Text.size()), at, Text.size()};
 }
 
 // Copies the live text into one block in line order once the dead text
 // outweighs it, so edits never make the document grow without bound.
-void clsStringArray::maybeCompact()
-{
+void clsStringArray::maybeCompact() {
     const size_t dead = m_stored - m_live;
     if (dead == 0)
         return;
@@ -262,8 +257,7 @@ void clsStringArray::maybeCompact()
     m_stored = m_live;
 }
 
-void clsStringArray::InitSize(int32_t Size)
-{
+void clsStringArray::InitSize(int32_t Size) {
     if (Size < 0)
         return;
     releaseAll();
@@ -272,21 +266,19 @@ void clsStringArray::InitSize(int32_t Size)
     m_size = Size;
 }
 
-void clsStringArray::InitSplit(std::u16string_view Expression, std::u16string_view Delimiter)
-{
-    splitBlock(std::make_unique<std::u16string>(Expression), std::u16string(Delimiter)); // either may view this list
+void clsStringArray::InitSplit(std::u16string_view Expression, std::u16string_view Delimiter) {
+    splitBlock(std::make_unique<std::u16string>(Expression),
+               std::u16string(Delimiter)); // either may view this list
 }
 
-void clsStringArray::InitSplit(std::u16string&& Expression, char16_t Delimiter)
-{
+void clsStringArray::InitSplit(std::u16string&& Expression, char16_t Delimiter) {
     splitBlock(std::make_unique<std::u16string>(std::move(Expression)), std::u16string_view(&Delimiter, 1));
 }
 
 // The pieces of the block cut at every Delimiter become the lines; the block
 // becomes the list's text storage as it is. Past INT32_MAX pieces the last
 // line keeps the rest of the text uncut, so no text is lost.
-void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter)
-{
+void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter) {
     releaseAll();
     const std::u16string_view text = *Block;
     if (text.empty()) {
@@ -316,13 +308,13 @@ void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16s
         const size_t at = text.find(Delimiter, start);
         const size_t length = at - start;
         const char16_t* p = length != 0 ? text.data() + start : nullptr;
-        c[i] = Cell { textkey::KeyOf(p, length), p, length };
+        c[i] = Cell{textkey::KeyOf(p, length), p, length};
         m_live += length;
         start = at + Delimiter.size();
     }
     const size_t length = text.size() - start;
     const char16_t* p = length != 0 ? text.data() + start : nullptr;
-    c[pieces - 1] = Cell { textkey::KeyOf(p, length), p, length };
+    c[pieces - 1] = Cell{textkey::KeyOf(p, length), p, length};
     m_live += length;
     m_size = static_cast<int32_t>(pieces);
     setSentinel();
@@ -331,8 +323,7 @@ void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16s
     maybeCompact();
 }
 
-void clsStringArray::ChangeSize(int32_t Size)
-{
+void clsStringArray::ChangeSize(int32_t Size) {
     if (Size < 0)
         return;
     if (Size > m_size) {
@@ -352,15 +343,13 @@ void clsStringArray::ChangeSize(int32_t Size)
     maybeCompact();
 }
 
-std::optional<std::u16string> clsStringArray::GetElement(int32_t Index) const
-{
+std::optional<std::u16string> clsStringArray::GetElement(int32_t Index) const {
     if (!IsExist(Index))
         return std::nullopt;
     return std::u16string(View(Index));
 }
 
-void clsStringArray::SetElement(int32_t Index, std::u16string_view NewValue)
-{
+void clsStringArray::SetElement(int32_t Index, std::u16string_view NewValue) {
     if (!IsExist(Index))
         return;
     const Cell fresh = makeCell(NewValue); // first: NewValue may be a view of this list
@@ -370,14 +359,19 @@ void clsStringArray::SetElement(int32_t Index, std::u16string_view NewValue)
     maybeCompact();
 }
 
-void clsStringArray::Unshift(std::u16string_view NewValue) { Insert(0, NewValue); }
+void clsStringArray::Unshift(std::u16string_view NewValue) {
+    Insert(0, NewValue);
+}
 
-std::u16string clsStringArray::Shift() { return Delete(0).value_or(std::u16string()); }
+std::u16string clsStringArray::Shift() {
+    return Delete(0).value_or(std::u16string());
+}
 
-void clsStringArray::Push(std::u16string_view NewValue) { Insert(m_size, NewValue); }
+void clsStringArray::Push(std::u16string_view NewValue) {
+    Insert(m_size, NewValue);
+}
 
-std::u16string clsStringArray::Pop()
-{
+std::u16string clsStringArray::Pop() {
     if (m_size == 0)
         return {};
     std::u16string last(View(m_size - 1));
@@ -385,8 +379,7 @@ std::u16string clsStringArray::Pop()
     return last;
 }
 
-void clsStringArray::Insert(int32_t Index, std::u16string_view NewValue)
-{
+void clsStringArray::Insert(int32_t Index, std::u16string_view NewValue) {
     if (Index < 0 || m_size < Index || m_size == INT32_MAX)
         return;
     const Cell fresh = makeCell(NewValue);
@@ -394,8 +387,7 @@ void clsStringArray::Insert(int32_t Index, std::u16string_view NewValue)
     cells()[Index] = fresh;
 }
 
-std::optional<std::u16string> clsStringArray::Delete(int32_t Index)
-{
+std::optional<std::u16string> clsStringArray::Delete(int32_t Index) {
     if (!IsExist(Index))
         return std::nullopt;
     std::u16string text(View(Index));
@@ -405,12 +397,15 @@ std::optional<std::u16string> clsStringArray::Delete(int32_t Index)
     return text;
 }
 
-std::u16string clsStringArray::Element(int32_t Index) const { return std::u16string(View(Index)); }
+std::u16string clsStringArray::Element(int32_t Index) const {
+    return std::u16string(View(Index));
+}
 
-void clsStringArray::Element(int32_t Index, std::u16string_view NewValue) { SetElement(Index, NewValue); }
+void clsStringArray::Element(int32_t Index, std::u16string_view NewValue) {
+    SetElement(Index, NewValue);
+}
 
-void clsStringArray::Swap(int32_t Index1, int32_t Index2)
-{
+void clsStringArray::Swap(int32_t Index1, int32_t Index2) {
     if (Index1 == Index2 || !IsExist(Index1) || !IsExist(Index2))
         return;
     std::swap(cells()[Index1], cells()[Index2]);

@@ -63,12 +63,11 @@ public:
 
     // A read-only view of line Index (empty outside the list), valid until the
     // next change of the list. For painting and searching without copies.
-    std::u16string_view View(int32_t Index) const
-    {
+    std::u16string_view View(int32_t Index) const {
         if (!IsExist(Index))
             return {};
         const Cell& c = m_cells[m_head + static_cast<size_t>(Index)];
-        return { c.text, c.length };
+        return {c.text, c.length};
     }
 
     // The collation used by compare mode 1; shared by all lists.
@@ -100,7 +99,7 @@ private:
     void regrow(size_t Capacity, size_t Head);
     void openGap(int32_t Index);
     void closeGap(int32_t Index);
-    void setSentinel() { m_cells[m_head + static_cast<size_t>(m_size)] = Cell { 0, nullptr, 0 }; }
+    void setSentinel() { m_cells[m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0}; }
     Cell* cells() { return m_cells.get() + m_head; }
     void sortBinary(bool Descending);
     void sortText(bool Descending);

@@ -5,8 +5,8 @@
 #include "lines/clsRandom.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -17,8 +17,7 @@ namespace {
 
 using Cell = clsStringArray::Cell;
 
-clsStringArray::TextCompare& textCompare()
-{
+clsStringArray::TextCompare& textCompare() {
     static clsStringArray::TextCompare compare;
     return compare;
 }
@@ -51,15 +50,14 @@ struct BinarySorter {
 
     // Items come in key order, so their texts are all over memory: fetch the
     // text of a later item.
-    static void prefetch(const Item* a, size_t i, size_t n, size_t Depth)
-    {
+    static void prefetch(const Item* a, size_t i, size_t n, size_t Depth) {
         if (i + 8 < n)
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
     }
 
     // Keys from units Depth..Depth+3 of every item's text.
-    void rekey(Item* a, size_t n, size_t Depth) const
-    {
+    void rekey(Item* a, size_t n, size_t Depth) const {
         for (size_t i = 0; i < n; ++i) {
             prefetch(a, i, n, Depth);
             a[i].key = textkey::KeyOf(a[i].text + Depth, lengthOf(a[i]) - Depth);
@@ -67,15 +65,13 @@ struct BinarySorter {
     }
 
     // All items share their first Depth units and are at least that long.
-    bool less(const Item& x, const Item& y, size_t Depth) const
-    {
+    bool less(const Item& x, const Item& y, size_t Depth) const {
         if (x.key != y.key)
             return x.key < y.key;
         return textkey::Compare(x.text + Depth, lengthOf(x) - Depth, y.text + Depth, lengthOf(y) - Depth) < 0;
     }
 
-    void insertionSort(Item* a, size_t n, size_t Depth) const
-    {
+    void insertionSort(Item* a, size_t n, size_t Depth) const {
         for (size_t i = 1; i < n; ++i) {
             const Item x = a[i];
             size_t j = i;
@@ -88,8 +84,7 @@ struct BinarySorter {
     // Sorts a[0..n) whose keys hold units Depth..Depth+3. Recurses into every
     // run of equal keys but the largest and continues with that one, so the
     // recursion stays within log2(n) levels.
-    void sort(Item* a, size_t n, size_t Depth) const
-    {
+    void sort(Item* a, size_t n, size_t Depth) const {
         for (;;) {
             if (n <= 16) {
                 insertionSort(a, n, Depth);
@@ -106,12 +101,14 @@ struct BinarySorter {
                 size_t common = firstLength - Depth;
                 for (size_t i = 1; i < n && common != 0; ++i) {
                     prefetch(a, i, n, Depth);
-                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth, std::min(common, lengthOf(a[i]) - Depth));
+                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth,
+                                                   std::min(common, lengthOf(a[i]) - Depth));
                 }
                 if (common != 0) {
                     Depth += common;
                     // Lines that end here are all the same text and come first.
-                    Item* cont = std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
+                    Item* cont =
+                        std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
                     n = static_cast<size_t>((a + n) - cont);
                     a = cont;
                     rekey(a, n, Depth);
@@ -130,9 +127,11 @@ struct BinarySorter {
                     ++e;
                 if (e - s >= 2) {
                     // Equal keys: a line that ends within them ranks before one that goes on.
-                    Item* cont = std::partition(a + s, a + e, [&](const Item& It) { return lengthOf(It) <= next; });
+                    Item* cont =
+                        std::partition(a + s, a + e, [&](const Item& It) { return lengthOf(It) <= next; });
                     if (cont - (a + s) >= 2)
-                        std::sort(a + s, cont, [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
+                        std::sort(a + s, cont,
+                                  [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
                     const size_t count = static_cast<size_t>((a + e) - cont);
                     if (count >= 2) {
                         rekey(cont, count, next);
@@ -173,13 +172,12 @@ struct SortPool {
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<Run> runs;
-    std::atomic<int> idle { 0 };
+    std::atomic<int> idle{0};
     bool done = false;
 
     SortPool() { runs.reserve(64); } // offer never allocates
 
-    bool offer(const Run& R)
-    {
+    bool offer(const Run& R) {
         std::lock_guard lock(mutex);
         if (idle.load(std::memory_order_relaxed) == 0 || runs.size() >= 64)
             return false;
@@ -188,8 +186,7 @@ struct SortPool {
         return true;
     }
 
-    void work(const BinarySorter& Sorter, Run First)
-    {
+    void work(const BinarySorter& Sorter, Run First) {
         Sorter.sort(First.a, First.n, First.depth);
         std::unique_lock lock(mutex);
         for (;;) {
@@ -214,26 +211,27 @@ struct SortPool {
     }
 };
 
-void BinarySorter::descend(Item* a, size_t n, size_t Depth) const
-{
-    if (pool && n >= SortPool::kRunItems && pool->idle.load(std::memory_order_relaxed) > 0 && pool->offer({ a, n, Depth }))
+void BinarySorter::descend(Item* a, size_t n, size_t Depth) const {
+    if (pool && n >= SortPool::kRunItems && pool->idle.load(std::memory_order_relaxed) > 0 &&
+        pool->offer({a, n, Depth}))
         return;
     sort(a, n, Depth);
 }
 
 // Splits the items into keys below some pivot key and the rest, for two
 // threads; returns 0 when no split is balanced enough to pay.
-size_t splitForThreads(Item* a, size_t n)
-{
+size_t splitForThreads(Item* a, size_t n) {
     const auto byKey = [](const Item& x, const Item& y) { return x.key < y.key; };
     const size_t half = n / 2;
     std::nth_element(a, a + half, a + n, byKey);
     const uint64_t pivot = a[half].key;
     // Left of half: keys <= pivot; right: keys >= pivot.
-    const size_t below = static_cast<size_t>(std::partition(a, a + half, [&](const Item& It) { return It.key < pivot; }) - a);
+    const size_t below =
+        static_cast<size_t>(std::partition(a, a + half, [&](const Item& It) { return It.key < pivot; }) - a);
     size_t split = below;
     if (below < n / 8) {
-        split = static_cast<size_t>(std::partition(a + half, a + n, [&](const Item& It) { return It.key == pivot; }) - a);
+        split = static_cast<size_t>(
+            std::partition(a + half, a + n, [&](const Item& It) { return It.key == pivot; }) - a);
         if (n - split < n / 8)
             return 0;
     }
@@ -244,11 +242,12 @@ constexpr size_t kThreadedSortItems = size_t(1) << 17;
 
 // ---- Mode 1 ---------------------------------------------------------------
 
-int foldAscii(char16_t u) { return (u >= u'A' && u <= u'Z') ? u + (u'a' - u'A') : u; }
+int foldAscii(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? u + (u'a' - u'A') : u;
+}
 
 // Mode 1 without a collation: code units with A-Z folded to a-z.
-int compareFolded(std::u16string_view a, std::u16string_view b)
-{
+int compareFolded(std::u16string_view a, std::u16string_view b) {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
         const int x = foldAscii(a[i]);
@@ -264,9 +263,7 @@ int compareFolded(std::u16string_view a, std::u16string_view b)
 // (Want = -1) or strictly after it (Want = 1) gathered on the left. Its
 // unstable order of equal lines is part of the behaviour, so the steps stay
 // as they are; only the larger part is looped on instead of recursed into.
-template <class Compare>
-void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank)
-{
+template <class Compare> void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank) {
     while (lo < hi) {
         const int64_t mid = (lo + hi) / 2;
         const Cell pivot = c[mid];
@@ -294,33 +291,33 @@ void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank)
 
 } // namespace
 
-void clsStringArray::SetTextCompare(TextCompare Compare) { textCompare() = std::move(Compare); }
+void clsStringArray::SetTextCompare(TextCompare Compare) {
+    textCompare() = std::move(Compare);
+}
 
-void clsStringArray::Sort(int32_t lngCompare)
-{
+void clsStringArray::Sort(int32_t lngCompare) {
     if (lngCompare == 1)
         sortText(false);
     else
         sortBinary(false);
 }
 
-void clsStringArray::ReverseSort(int32_t lngCompare)
-{
+void clsStringArray::ReverseSort(int32_t lngCompare) {
     if (lngCompare == 1)
         sortText(true);
     else
         sortBinary(true);
 }
 
-void clsStringArray::sortBinary(bool Descending)
-{
+void clsStringArray::sortBinary(bool Descending) {
     const size_t n = static_cast<size_t>(m_size);
     if (n < 2)
         return;
     const Cell* c = cells();
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     for (size_t i = 0; i < n; ++i)
-        items[i] = Item { c[i].key, c[i].text, static_cast<uint32_t>(i), static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX)) };
+        items[i] = Item{c[i].key, c[i].text, static_cast<uint32_t>(i),
+                        static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX))};
 
     bool sorted = false;
     if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
@@ -330,9 +327,9 @@ void clsStringArray::sortBinary(bool Descending)
         const size_t split = splitForThreads(items.get(), n);
         try {
             SortPool pool;
-            const BinarySorter shared { c, &pool };
-            std::thread helper([&] { pool.work(shared, { items.get() + split, n - split, 0 }); });
-            pool.work(shared, { items.get(), split, 0 });
+            const BinarySorter shared{c, &pool};
+            std::thread helper([&] { pool.work(shared, {items.get() + split, n - split, 0}); });
+            pool.work(shared, {items.get(), split, 0});
             helper.join();
             sorted = true;
         } catch (...) {
@@ -340,7 +337,7 @@ void clsStringArray::sortBinary(bool Descending)
         }
     }
     if (!sorted)
-        BinarySorter { c }.sort(items.get(), n, 0);
+        BinarySorter{c}.sort(items.get(), n, 0);
 
     // Gather the cells in their new order.
     auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
@@ -356,8 +353,7 @@ void clsStringArray::sortBinary(bool Descending)
     setSentinel();
 }
 
-void clsStringArray::sortText(bool Descending)
-{
+void clsStringArray::sortText(bool Descending) {
     if (m_size < 2)
         return;
     const int want = Descending ? 1 : -1;
@@ -367,14 +363,15 @@ void clsStringArray::sortText(bool Descending)
         quickSort(cells(), 0, m_size - 1, want, compareFolded);
 }
 
-void clsStringArray::Shuffle() { Shuffle(EditorRandom()); }
+void clsStringArray::Shuffle() {
+    Shuffle(EditorRandom());
+}
 
 // One draw per line, in index order: line i changes place with line
 // floor(r * n) of the whole list. The partners are drawn a few turns ahead
 // so that their cells are on their way from memory when their turn comes;
 // the draws and the exchanges keep their order.
-void clsStringArray::Shuffle(clsRandom& Generator)
-{
+void clsStringArray::Shuffle(clsRandom& Generator) {
     const int32_t n = GetSize();
     if (n <= 0)
         return;

@@ -6,21 +6,21 @@
 namespace platform {
 
 namespace {
-std::string& charset()
-{
+std::string& charset() {
     static std::string c = "UTF-8";
     return c;
 }
 } // namespace
 
-void InitLocale()
-{
+void InitLocale() {
     std::setlocale(LC_ALL, "");
     const char* c = nl_langinfo(CODESET);
     if (c && *c)
         charset() = c;
 }
 
-std::string LocaleCharset() { return charset(); }
+std::string LocaleCharset() {
+    return charset();
+}
 
 } // namespace platform

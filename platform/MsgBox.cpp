@@ -11,7 +11,9 @@ MsgBoxHook& hook() {
 }
 } // namespace
 
-void SetMsgBoxHook(MsgBoxHook Hook) { hook() = std::move(Hook); }
+void SetMsgBoxHook(MsgBoxHook Hook) {
+    hook() = std::move(Hook);
+}
 
 void MsgBox(QWidget* Owner, const QString& Text) {
     if (hook()) {

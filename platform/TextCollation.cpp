@@ -10,8 +10,7 @@
 
 namespace platform {
 
-void InstallTextCompare()
-{
+void InstallTextCompare() {
     auto collator = std::make_shared<QCollator>(QLocale::system());
     collator->setCaseSensitivity(Qt::CaseInsensitive);
     clsStringArray::SetTextCompare([collator](std::u16string_view A, std::u16string_view B) {

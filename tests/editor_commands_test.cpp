@@ -19,7 +19,9 @@ struct Answer {
     QString text;
 };
 
-QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+QString q(std::u16string_view s) {
+    return QString::fromStdU16String(std::u16string(s));
+}
 
 QStringList linesOf(const FormMain& w) {
     QStringList out;
@@ -155,12 +157,14 @@ private slots:
         const QStringList abc{"a", "b", "c"};
         QTest::newRow("before middle") << "before" << abc << 1 << QStringList{"a", "N", "b", "c"} << 1;
         QTest::newRow("before none") << "before" << abc << -1 << abc << -1;
-        QTest::newRow("before at size appends") << "before" << abc << 3 << QStringList{"a", "b", "c", "N"} << 3;
+        QTest::newRow("before at size appends")
+            << "before" << abc << 3 << QStringList{"a", "b", "c", "N"} << 3;
         QTest::newRow("before past size") << "before" << abc << 5 << abc << 5;
         QTest::newRow("before empty sel 0") << "before" << QStringList{} << 0 << QStringList{"N"} << 0;
         QTest::newRow("after middle") << "after" << abc << 1 << QStringList{"a", "b", "N", "c"} << 2;
         QTest::newRow("after last") << "after" << abc << 2 << QStringList{"a", "b", "c", "N"} << 3;
-        QTest::newRow("after none goes first") << "after" << abc << -1 << QStringList{"N", "a", "b", "c"} << 0;
+        QTest::newRow("after none goes first")
+            << "after" << abc << -1 << QStringList{"N", "a", "b", "c"} << 0;
         QTest::newRow("after at size") << "after" << abc << 3 << abc << 4;
         QTest::newRow("after past size") << "after" << abc << 7 << abc << 8;
         QTest::newRow("after empty sel 0") << "after" << QStringList{} << 0 << QStringList{} << 1;
@@ -247,11 +251,14 @@ private slots:
         QTest::newRow("top at size") << "top" << abcd << 4 << QStringList{"d", "a", "b", "c"} << 0 << true;
         QTest::newRow("top past size") << "top" << abcd << 9 << QStringList{"d", "a", "b", "c"} << 0 << true;
         QTest::newRow("top empty past") << "top" << QStringList{} << 2 << QStringList{} << 0 << true;
-        QTest::newRow("bottom middle") << "bottom" << abcd << 1 << QStringList{"a", "c", "d", "b"} << 3 << true;
+        QTest::newRow("bottom middle")
+            << "bottom" << abcd << 1 << QStringList{"a", "c", "d", "b"} << 3 << true;
         QTest::newRow("bottom last") << "bottom" << abcd << 3 << abcd << 3 << true;
-        QTest::newRow("bottom none") << "bottom" << abcd << -1 << QStringList{"b", "c", "d", "a"} << 3 << true;
+        QTest::newRow("bottom none") << "bottom" << abcd << -1 << QStringList{"b", "c", "d", "a"} << 3
+                                     << true;
         QTest::newRow("bottom at size") << "bottom" << abcd << 4 << abcd << 4 << true;
-        QTest::newRow("bottom none one line") << "bottom" << QStringList{"a"} << -1 << QStringList{"a"} << 0 << true;
+        QTest::newRow("bottom none one line")
+            << "bottom" << QStringList{"a"} << -1 << QStringList{"a"} << 0 << true;
     }
     void moves() {
         QFETCH(QString, command);
@@ -301,16 +308,18 @@ private slots:
         QStringList many;
         for (int i = 0; i < 100; ++i)
             many << QString::number((i * 37) % 100);
-        many << "B" << "a" << "" << "A";
+        many << "B"
+             << "a"
+             << ""
+             << "A";
         fill(*w, many);
         w->DrawLines();
         w->VScroll.Value(20);
         w->SelectedIndex = 30;
         w->mnuEditSort_Click();
         QStringList sorted = many;
-        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-            return a.toStdU16String() < b.toStdU16String();
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return a.toStdU16String() < b.toStdU16String(); });
         QCOMPARE(linesOf(*w), sorted);
         QCOMPARE(w->SelectedIndex, 30);
         QCOMPARE(w->VScroll.Value(), 20);

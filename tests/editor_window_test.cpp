@@ -22,8 +22,7 @@ class TestWindow : public QObject {
 private:
     QStringList messages;
 
-    std::unique_ptr<FormMain> shownForm()
-    {
+    std::unique_ptr<FormMain> shownForm() {
         auto form = std::make_unique<FormMain>();
         form->StartUp(QString());
         form->show();
@@ -33,8 +32,7 @@ private:
         return form;
     }
 
-    static void fill(FormMain& form, int count)
-    {
+    static void fill(FormMain& form, int count) {
         for (int i = 0; i < count; ++i)
             form.Lines.Push(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
     }
@@ -42,15 +40,13 @@ private:
     static int px(const FormMain& form, double twips) { return form.TwipsToPixelsX(twips); }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         platform::SetMsgBoxHook([this](const QString& Text) { messages << Text; });
     }
     void init() { messages.clear(); }
     void cleanupTestCase() { platform::SetMsgBoxHook({}); }
 
-    void window()
-    {
+    void window() {
         auto form = shownForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Rowsmith"));
         QVERIFY(form->acceptDrops());
@@ -59,8 +55,7 @@ private slots:
         QCOMPARE(form->surface->size(), QSize(px(*form, 6705), form->TwipsToPixelsY(5310)));
     }
 
-    void menuTable()
-    {
+    void menuTable() {
         // Name, caption, shortcut; "-" marks a separator. Menus start with "mnu" and a caption.
         struct Item {
             const char* name;
@@ -110,22 +105,21 @@ private slots:
             for (QAction* a : top->menu()->actions()) {
                 QVERIFY(a->isEnabled() && a->isVisible() && !a->isCheckable());
                 QCOMPARE(a->shortcutContext(), Qt::WindowShortcut);
-                actual << a->objectName() + QLatin1Char('|')
-                        + (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('|')
-                        + a->shortcut().toString(QKeySequence::PortableText);
+                actual << a->objectName() + QLatin1Char('|') +
+                              (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('|') +
+                              a->shortcut().toString(QKeySequence::PortableText);
             }
         }
         QStringList wanted;
         for (const Item& i : expected)
-            wanted << QString::fromUtf8(i.name) + QLatin1Char('|') + QString::fromUtf8(i.caption)
-                    + QLatin1Char('|') + QString::fromUtf8(i.keys);
+            wanted << QString::fromUtf8(i.name) + QLatin1Char('|') + QString::fromUtf8(i.caption) +
+                          QLatin1Char('|') + QString::fromUtf8(i.keys);
         QCOMPARE(actual, wanted);
         QCOMPARE(form.mnuEdit->objectName(), QStringLiteral("mnuEdit"));
         QCOMPARE(form.mnuEditMoveUp->objectName(), QStringLiteral("mnuEditMoveUp"));
     }
 
-    void toolBar()
-    {
+    void toolBar() {
         auto form = shownForm();
         const int T = form->TwipsToPixelsY(495);
         QCOMPARE(form->picToolBar->geometry(), QRect(0, 0, form->surface->width(), T));
@@ -163,13 +157,12 @@ private slots:
         QWidget* w = form->picToolBar;
         for (int i = 0; i < 8; ++i, w = w->nextInFocusChain())
             chain << w;
-        const QList<QWidget*> order{form->picToolBar, form->cmdEdit, form->cmdAdd, form->cmdDelete,
-                                    form->cmdUp, form->cmdDown, form->vscData, form->hscData};
+        const QList<QWidget*> order{form->picToolBar, form->cmdEdit, form->cmdAdd,  form->cmdDelete,
+                                    form->cmdUp,      form->cmdDown, form->vscData, form->hscData};
         QCOMPARE(chain, order);
     }
 
-    void helpMessages()
-    {
+    void helpMessages() {
         auto form = shownForm();
         form->mnuHelpHowTo->trigger();
         // F1 works while a button or a bar has the focus.
@@ -178,12 +171,13 @@ private slots:
             QTest::keyClick(focus, Qt::Key_F1);
         }
         const QString about = QStringLiteral("Rowsmith version1.3\r\n© Rowsmith の開発者");
-        QCOMPARE(messages, QStringList({QStringLiteral("大事なファイルを変にしちゃわないようにだけは気をつけろ！\r\n以上。"),
-                                        about, about}));
+        QCOMPARE(
+            messages,
+            QStringList({QStringLiteral("大事なファイルを変にしちゃわないようにだけは気をつけろ！\r\n以上。"),
+                         about, about}));
     }
 
-    void newDocument()
-    {
+    void newDocument() {
         auto form = shownForm();
         QCOMPARE(form->SelectedIndex, -1);
         QCOMPARE(form->Lines.GetSize(), 0);
@@ -212,8 +206,7 @@ private slots:
         QCOMPARE(form->VScroll.Value(), scrolled);
     }
 
-    void rangeAndPageStep()
-    {
+    void rangeAndPageStep() {
         auto form = shownForm();
         fill(*form, 100);
         form->DrawLines();
@@ -233,8 +226,7 @@ private slots:
         QCOMPARE(form->vscData->pageStep(), n - 1);
     }
 
-    void barNotifications()
-    {
+    void barNotifications() {
         auto form = shownForm();
         fill(*form, 100);
         form->DrawLines();
@@ -252,8 +244,7 @@ private slots:
         QVERIFY(form->surface->grab().toImage() != before);
     }
 
-    void layout_data()
-    {
+    void layout_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("vscPlaced");
         QTest::addColumn<bool>("hscPlaced");
@@ -263,8 +254,7 @@ private slots:
         QTest::newRow("both") << QSize(5, 5) << false << false;
     }
 
-    void layout()
-    {
+    void layout() {
         QFETCH(QSize, size);
         QFETCH(bool, vscPlaced);
         QFETCH(bool, hscPlaced);
@@ -285,8 +275,7 @@ private slots:
         form->surface->grab();
     }
 
-    void focus_data()
-    {
+    void focus_data() {
         // The first visible line and the selection, as offsets from n (whole rows).
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("selected");
@@ -296,13 +285,12 @@ private slots:
         QTest::newRow("none selected") << 50 << -1 << 0 << 50;
         QTest::newRow("on the top row") << 50 << 50 << 0 << 50;
         QTest::newRow("on the last whole row") << 50 << -1000 << 0 << 50; // selected = 50 + n - 1
-        QTest::newRow("one below") << 50 << -2000 << 0 << 51;            // selected = 50 + n
+        QTest::newRow("one below") << 50 << -2000 << 0 << 51;             // selected = 50 + n
         QTest::newRow("far below") << 0 << 500 << -1 << 501;
         QTest::newRow("past the end of the list") << 0 << 1200 << -1 << 1201;
     }
 
-    void focus()
-    {
+    void focus() {
         QFETCH(int, first);
         QFETCH(int, selected);
         QFETCH(int, nFactor);
@@ -326,14 +314,13 @@ private slots:
         QCOMPARE(form->VScroll.Value(), expected);
     }
 
-    void focusWithNoWholeRow()
-    {
+    void focusWithNoWholeRow() {
         auto form = shownForm();
         fill(*form, 20);
         form->DrawLines();
         const int h = form->RowHeight();
-        form->surface->setGeometry(QRect(form->surface->pos(),
-                                         QSize(300, form->ToolBarHeight() + form->hscData->height() + h / 2)));
+        form->surface->setGeometry(
+            QRect(form->surface->pos(), QSize(300, form->ToolBarHeight() + form->hscData->height() + h / 2)));
         QCOMPARE(form->VisibleRows(), 0);
         form->SelectedIndex = 10;
         form->Focus();
@@ -345,8 +332,7 @@ private slots:
         QCOMPARE(form->vscData->value(), 19);
     }
 
-    void rowColours()
-    {
+    void rowColours() {
         auto form = shownForm();
         fill(*form, 10);
         form->SelectedIndex = 2;
@@ -356,7 +342,9 @@ private slots:
         const QImage image = form->surface->grab().toImage();
         const QPalette& pal = form->surface->palette();
         const int x = form->ListWidth() - 3;
-        auto rowY = [&](int row) { return form->ToolBarHeight() + row * form->RowHeight() + form->RowHeight() / 2; };
+        auto rowY = [&](int row) {
+            return form->ToolBarHeight() + row * form->RowHeight() + form->RowHeight() / 2;
+        };
         auto colour = [&](QPalette::ColorRole role) { return pal.color(QPalette::Active, role).rgb(); };
         QCOMPARE(image.pixel(x, rowY(2)), colour(QPalette::Highlight));
         QCOMPARE(image.pixel(x, rowY(1)), colour(QPalette::Base));
@@ -370,8 +358,7 @@ private slots:
         QVERIFY(textSeen);
     }
 
-    void exitCloses()
-    {
+    void exitCloses() {
         auto form = shownForm();
         fill(*form, 3);
         form->mnuFileExit->trigger();

@@ -21,7 +21,9 @@ clsStringArray linesOf(std::string_view Bytes, const Codec& C) {
     return lines;
 }
 
-std::vector<std::u16string> toVector(const clsStringArray& Lines) { return testtext::contents(Lines); }
+std::vector<std::u16string> toVector(const clsStringArray& Lines) {
+    return testtext::contents(Lines);
+}
 
 clsStringArray fromVector(const std::vector<std::u16string>& V) {
     clsStringArray lines;
@@ -82,16 +84,16 @@ TEST(Utf8Codec, DecodesStrictly) {
         {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", u"\uFFFF\U0010FFFF"},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
         {"\x80", u"\xDC80"},
-        {"\xC0\x80", u"\xDCC0\xDC80"},                              // overlong NUL
-        {"\xC1\xBF", u"\xDCC1\xDCBF"},                              // overlong
-        {"\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},                    // overlong '/'
-        {"\xF0\x8F\xBF\xBF", u"\xDCF0\xDC8F\xDCBF\xDCBF"},          // overlong U+FFFF
-        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                    // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},          // above U+10FFFF
+        {"\xC0\x80", u"\xDCC0\xDC80"},                     // overlong NUL
+        {"\xC1\xBF", u"\xDCC1\xDCBF"},                     // overlong
+        {"\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},           // overlong '/'
+        {"\xF0\x8F\xBF\xBF", u"\xDCF0\xDC8F\xDCBF\xDCBF"}, // overlong U+FFFF
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},           // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}, // above U+10FFFF
         {"\xF5\x80", u"\xDCF5\xDC80"},
-        {"\xE6\x97", u"\xDCE6\xDC97"},                              // cut off at the end
-        {"\xE6\x97x", u"\xDCE6\xDC97x"},                            // cut off before ASCII
-        {"\xF0\x9F\x98\r\x80", u"\xDCF0\xDC9F\xDC98\xDC80"},        // a CR inside is still removed
+        {"\xE6\x97", u"\xDCE6\xDC97"},                       // cut off at the end
+        {"\xE6\x97x", u"\xDCE6\xDC97x"},                     // cut off before ASCII
+        {"\xF0\x9F\x98\r\x80", u"\xDCF0\xDC9F\xDC98\xDC80"}, // a CR inside is still removed
         {"\xFF\xFE", u"\xDCFF\xDCFE"},
     };
     for (const Row& r : rows) {
@@ -139,10 +141,36 @@ namespace {
 // Random byte strings built from pieces that stress the decoders.
 std::string randomBytes(std::mt19937& Rng) {
     static const std::vector<std::string> pieces = {
-        "a", "Hello, world", std::string(1, '\0'), "\r", "\n", "\r\n", "\n\r", "\xC3\xA9", "\xE6\x97\xA5",
-        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xC0\x80", "\xE0\x80\x80",
-        "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xC3", "\xE6\x97", "\xF0\x9F\x98",
-        "\x80", "\xBF", "\xFE", "\xFF", "\xA4\xA2", "\x8E\xB1", "\x8F\xB0\xA1", "\x1B$B", "0123456789abcdefghij",
+        "a",
+        "Hello, world",
+        std::string(1, '\0'),
+        "\r",
+        "\n",
+        "\r\n",
+        "\n\r",
+        "\xC3\xA9",
+        "\xE6\x97\xA5",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xC0\x80",
+        "\xE0\x80\x80",
+        "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\xC3",
+        "\xE6\x97",
+        "\xF0\x9F\x98",
+        "\x80",
+        "\xBF",
+        "\xFE",
+        "\xFF",
+        "\xA4\xA2",
+        "\x8E\xB1",
+        "\x8F\xB0\xA1",
+        "\x1B$B",
+        "0123456789abcdefghij",
     };
     std::uniform_int_distribution<int> count(0, 40), pick(0, int(pieces.size())), byte(0, 255);
     std::string s;
@@ -178,14 +206,16 @@ TEST(IconvCodec, EucJpRoundTrip) {
     EXPECT_EQ(encoded(lines, euc), bytes);
     // Invalid and cut-off bytes come back as they were.
     const std::string invalid = "\xFF\xA4\r\n\xC6\x41\xC6";
-    EXPECT_EQ(DecodeText(invalid, euc), u"\xDCFF\xDCA4\n\xDCC6" u"A\xDCC6");
+    EXPECT_EQ(DecodeText(invalid, euc), u"\xDCFF\xDCA4\n\xDCC6"
+                                        u"A\xDCC6");
     EXPECT_EQ(encoded(linesOf(invalid, euc), euc), normalised(invalid));
 }
 
 TEST(IconvCodec, CharacterOutsideTheSetIsUnencodable) {
     for (const char16_t* text : {u"😀", u"한", u"日本\u20AC"}) {
         std::string out = "untouched";
-        EXPECT_EQ(EncodeLines(fromVector({u"日本", text}), Codec("EUC-JP"), out).Kind, ErrorKind::Unencodable);
+        EXPECT_EQ(EncodeLines(fromVector({u"日本", text}), Codec("EUC-JP"), out).Kind,
+                  ErrorKind::Unencodable);
         EXPECT_EQ(out, "untouched");
     }
     std::string out;
@@ -194,8 +224,11 @@ TEST(IconvCodec, CharacterOutsideTheSetIsUnencodable) {
 
 TEST(IconvCodec, StatefulSetReturnsToAsciiBeforeRawBytesAndAtTheEnd) {
     const Codec jis("ISO-2022-JP");
-    const std::string bytes = encoded(fromVector({u"日本", u"\xDCFF" u"a日"}), jis);
-    EXPECT_EQ(bytes, "\x1B$BF|K\\\x1B(B\r\n\xFF" "a\x1B$BF|\x1B(B");
+    const std::string bytes = encoded(fromVector({u"日本", u"\xDCFF"
+                                                           u"a日"}),
+                                      jis);
+    EXPECT_EQ(bytes, "\x1B$BF|K\\\x1B(B\r\n\xFF"
+                     "a\x1B$BF|\x1B(B");
 }
 
 TEST(Codec, RecognisesUtf8Spellings) {
@@ -219,7 +252,9 @@ TEST(Utf8Codec, AnyWritableTextSurvivesEncodeAndDecode) {
             for (int n = len(rng); n > 0; --n) {
                 switch (kind(rng)) {
                 case 0:
-                case 1: line += char16_t(ascii(rng)); break;
+                case 1:
+                    line += char16_t(ascii(rng));
+                    break;
                 case 2: {
                     const int u = bmp(rng);
                     line += char16_t(u >= 0xD800 && u <= 0xDFFF ? 0x3042 : u);
@@ -236,7 +271,9 @@ TEST(Utf8Codec, AnyWritableTextSurvivesEncodeAndDecode) {
                     if (line.empty() || line.back() < 0xDC80 || line.back() > 0xDCFF)
                         line += char16_t(escape(rng));
                     break;
-                default: line += u"あいうえおかきくけこ"; break;
+                default:
+                    line += u"あいうえおかきくけこ";
+                    break;
                 }
             }
         }

@@ -113,7 +113,8 @@ private slots:
         QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << true;
         QTest::newRow("quote inside is removed") << dir + "/sp/with\"quote.txt" << true;
         QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true;
-        QTest::newRow("two quoted paths") << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
+        QTest::newRow("two quoted paths")
+            << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
         QTest::newRow("missing") << dir + "/sp/missing.txt" << false;
         QTest::newRow("folder") << dir + "/sp" << false;
         QTest::newRow("fifo") << dir + "/sp/fifo" << false;
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(seen.directory, QDir(startDir).absolutePath());
         QCOMPARE(linesOf(w), (QStringList{"a", "b", ""}));
         QCOMPARE(w.FileName, dir + "/README"); // the full path
-        QCOMPARE(w.SelectedIndex, 5);            // opening keeps the selection
+        QCOMPARE(w.SelectedIndex, 5);          // opening keeps the selection
         QCOMPARE(QDir::currentPath(), dir);
         // Cancel changes nothing.
         answerDialog(seen, QString());

@@ -39,7 +39,9 @@ clsStringArray linesOf(std::initializer_list<std::u16string_view> Texts) {
     return lines;
 }
 
-std::vector<std::u16string> toVector(const clsStringArray& Lines) { return testtext::contents(Lines); }
+std::vector<std::u16string> toVector(const clsStringArray& Lines) {
+    return testtext::contents(Lines);
+}
 
 class LineFileIo : public ::testing::Test {
 protected:
@@ -71,7 +73,8 @@ protected:
 TEST_F(LineFileIo, FilesSurviveOpenAndSave) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255), len(0, 3000);
-    std::vector<std::string> samples = {"", "a\r\nb\r\n", "a\rb", "\r\n", "a\n\nb", std::string(70000, 'x') + "\n\xE6\x97\xA5"};
+    std::vector<std::string> samples = {"",     "a\r\nb\r\n", "a\rb",
+                                        "\r\n", "a\n\nb",     std::string(70000, 'x') + "\n\xE6\x97\xA5"};
     for (int i = 0; i < 40; ++i) {
         std::string s(size_t(len(rng)), '\0');
         for (char& c : s)
@@ -138,9 +141,12 @@ TEST_F(LineFileIo, FailedSaveKeepsTheOldFile) {
         ErrorKind kind;
     };
     const std::vector<Row> rows = {
-        {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied}, {Step::Write, ENOSPC, ErrorKind::NoSpace},
-        {Step::Write, EIO, ErrorKind::Io},        {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
-        {Step::Fsync, EIO, ErrorKind::Io},        {Step::Close, EDQUOT, ErrorKind::NoSpace},
+        {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied},
+        {Step::Write, ENOSPC, ErrorKind::NoSpace},
+        {Step::Write, EIO, ErrorKind::Io},
+        {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
+        {Step::Fsync, EIO, ErrorKind::Io},
+        {Step::Close, EDQUOT, ErrorKind::NoSpace},
         {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem},
     };
     for (const Row& r : rows) {
@@ -158,7 +164,8 @@ TEST_F(LineFileIo, FailedSaveKeepsTheOldFile) {
 
 TEST_F(LineFileIo, UnencodableSaveTouchesNothing) {
     spit(path("doc.txt"), "\xC6\xFC");
-    EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"日", u"😀"}), Codec("EUC-JP")).Kind, ErrorKind::Unencodable);
+    EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"日", u"😀"}), Codec("EUC-JP")).Kind,
+              ErrorKind::Unencodable);
     EXPECT_EQ(WriteLineFile(path("new.txt"), linesOf({u"\xD800"}), Codec()).Kind, ErrorKind::Unencodable);
     EXPECT_EQ(slurp(path("doc.txt")), "\xC6\xFC");
     EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"});
@@ -205,7 +212,7 @@ TEST_F(LineFileIo, SaveThroughSymbolicLinks) {
     ::mkdir(path("real").c_str(), 0700);
     spit(path("real/doc.txt"), "old");
     fs::create_symlink("real/doc.txt", dir_ / "hop2");
-    fs::create_symlink("hop2", dir_ / "link");      // a chain of two relative links
+    fs::create_symlink("hop2", dir_ / "link"); // a chain of two relative links
     fs::create_symlink("real/new.txt", dir_ / "dangling");
     ASSERT_FALSE(WriteLineFile(path("link"), linesOf({u"new", u""}), Codec()));
     ASSERT_FALSE(WriteLineFile(path("dangling"), linesOf({u"made"}), Codec()));
@@ -283,8 +290,9 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
 // The file is read and decoded in pieces: a UTF-8 sequence or a CR LF pair cut
 // by the end of a piece must decode exactly as in one whole buffer.
 TEST_F(LineFileIo, PiecesDecodeLikeTheWholeFile) {
-    const std::string tricky = "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\r\nb\xE6\x97\n\xF0\x9F\x98z\xC3\r\n\xE0\x80\xAF"
-                               "\xED\xA0\x80\xF4\x90\x80\x80\xC0\xFF\x80\r\r\n\xE6\x97\xA5";
+    const std::string tricky =
+        "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\r\nb\xE6\x97\n\xF0\x9F\x98z\xC3\r\n\xE0\x80\xAF"
+        "\xED\xA0\x80\xF4\x90\x80\x80\xC0\xFF\x80\r\r\n\xE6\x97\xA5";
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> pick(0, int(tricky.size()) - 1);
     std::string big; // several pieces, with sequences across every kind of boundary

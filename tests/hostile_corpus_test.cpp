@@ -32,7 +32,9 @@ const Target Targets[] = {
     {"scroll", fuzzcheck::CheckLongScroll, 1000},
 };
 
-void PrintTo(const Target& T, std::ostream* Out) { *Out << T.name; }
+void PrintTo(const Target& T, std::ostream* Out) {
+    *Out << T.name;
+}
 
 void RunCheck(const Target& T, const std::string& Name, const std::string& Bytes) {
     try {

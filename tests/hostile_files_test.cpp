@@ -90,8 +90,16 @@ clsStringArray OldDocument() {
 const std::vector<std::u16string> OldLines = {u"the old document", u"second line"};
 
 std::string KindName(ErrorKind K) {
-    static const char* names[] = {"None",     "NotFound",     "IsDirectory", "NotRegularFile", "PermissionDenied",
-                                  "ReadOnlyFileSystem", "NoSpace", "OutOfMemory", "TooManyLines",   "Unencodable",
+    static const char* names[] = {"None",
+                                  "NotFound",
+                                  "IsDirectory",
+                                  "NotRegularFile",
+                                  "PermissionDenied",
+                                  "ReadOnlyFileSystem",
+                                  "NoSpace",
+                                  "OutOfMemory",
+                                  "TooManyLines",
+                                  "Unencodable",
                                   "Io"};
     return names[static_cast<int>(K)];
 }
@@ -130,12 +138,12 @@ std::string InChild(const std::function<std::string()>& Body) {
     return message;
 }
 
-#define EXPECT_CHILD_OK(...)                                                                         \
-    do {                                                                                             \
-        const std::string childMessage = InChild(__VA_ARGS__);                                          \
-        if (childMessage.rfind("SKIP:", 0) == 0)                                                     \
-            GTEST_SKIP() << childMessage;                                                            \
-        EXPECT_EQ(childMessage, "");                                                                 \
+#define EXPECT_CHILD_OK(...)                                                                                 \
+    do {                                                                                                     \
+        const std::string childMessage = InChild(__VA_ARGS__);                                               \
+        if (childMessage.rfind("SKIP:", 0) == 0)                                                             \
+            GTEST_SKIP() << childMessage;                                                                    \
+        EXPECT_EQ(childMessage, "");                                                                         \
     } while (false)
 
 class Hostile : public ::testing::Test {
@@ -213,7 +221,7 @@ TEST_F(Hostile, BinaryAndInvalidTextSurviveOpenAndSave) {
 TEST_F(Hostile, HundredMegabyteLine) {
     constexpr size_t Size = size_t(100) << 20;
     std::string bytes(Size, 'x');
-    bytes.replace(0, 2, "\xC3\xA9");               // é
+    bytes.replace(0, 2, "\xC3\xA9");                // é
     bytes.replace(Size / 2 - 1, 3, "\xE2\x82\xAC"); // € across the middle
     bytes.replace(Size - 4, 4, "\xF0\x9F\x98\xFF"); // a cut-off sequence at the end
     Spit(Path("big"), bytes);
@@ -279,7 +287,7 @@ std::string Joined(const clsStringArray& L) {
 
 TEST_F(Hostile, FileChangesWhileItIsRead) {
     const std::string original = NumberedLines(0, 40000); // about 0.4 MB
-    linefile::testing::LimitTransfers(509);                // many small reads
+    linefile::testing::LimitTransfers(509);               // many small reads
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // Grows.
@@ -307,7 +315,8 @@ TEST_F(Hostile, FileChangesWhileItIsRead) {
         // Shrinks.
         {
             Spit(Path("f"), original);
-            std::thread cutter([&] { (void)!truncate(Path("f").c_str(), static_cast<off_t>(original.size() / 3)); });
+            std::thread cutter(
+                [&] { (void)!truncate(Path("f").c_str(), static_cast<off_t>(original.size() / 3)); });
             clsStringArray lines = OldDocument();
             const FileError e = linefile::ReadLineFile(Path("f"), Utf8, lines);
             cutter.join();
@@ -478,9 +487,9 @@ TEST_F(Hostile, MoreLinesThanTheListCounts) {
         std::string bytes;
         bool refused;
     } cases[] = {
-        {3, "a\nb\nc", false},   {3, "a\nb\nc\n", true}, {3, "\n\n", false},    {3, "\n\n\n", true},
-        {3, "\r\n\r\n\r\n", true}, {1, "", false},       {1, "abc", false},     {1, "\n", true},
-        {2, "\r\r\r\n\r", false},
+        {3, "a\nb\nc", false}, {3, "a\nb\nc\n", true},    {3, "\n\n", false},
+        {3, "\n\n\n", true},   {3, "\r\n\r\n\r\n", true}, {1, "", false},
+        {1, "abc", false},     {1, "\n", true},           {2, "\r\r\r\n\r", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.limit) + " lines, file \"" + c.bytes + "\"");
@@ -535,22 +544,23 @@ TEST_F(HostileSave, EveryStepThatFails) {
     } cases[] = {
         {Step::CreateTemp, EROFS, ErrorKind::ReadOnlyFileSystem}, // read-only folder
         {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied},
-        {Step::CreateTemp, ENOSPC, ErrorKind::NoSpace},            // no inode left
-        {Step::CreateTemp, ENOENT, ErrorKind::NotFound},           // the folder vanished
-        {Step::Write, ENOSPC, ErrorKind::NoSpace},                 // full disk
+        {Step::CreateTemp, ENOSPC, ErrorKind::NoSpace},  // no inode left
+        {Step::CreateTemp, ENOENT, ErrorKind::NotFound}, // the folder vanished
+        {Step::Write, ENOSPC, ErrorKind::NoSpace},       // full disk
         {Step::Write, EDQUOT, ErrorKind::NoSpace},
         {Step::Write, EIO, ErrorKind::Io},
         {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
-        {Step::Fsync, ENOSPC, ErrorKind::NoSpace},                 // delayed allocation fails at the flush
+        {Step::Fsync, ENOSPC, ErrorKind::NoSpace}, // delayed allocation fails at the flush
         {Step::Fsync, EIO, ErrorKind::Io},
-        {Step::Close, EDQUOT, ErrorKind::NoSpace},                 // network file systems report late
+        {Step::Close, EDQUOT, ErrorKind::NoSpace}, // network file systems report late
         {Step::Rename, EXDEV, ErrorKind::Io},
         {Step::Rename, EBUSY, ErrorKind::Io},
         {Step::Rename, ENOENT, ErrorKind::NotFound},
-        {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem},      // remounted read-only meanwhile
+        {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem}, // remounted read-only meanwhile
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(std::strerror(c.error)) + " at step " + std::to_string(static_cast<int>(c.step)));
+        SCOPED_TRACE(std::string(std::strerror(c.error)) + " at step " +
+                     std::to_string(static_cast<int>(c.step)));
         linefile::testing::Reset();
         linefile::testing::LimitTransfers(4096); // several writes, the fault in the first
         linefile::testing::FailAt(c.step, c.error);

@@ -78,11 +78,11 @@ private slots:
         w->SelectedIndex = 0;
         answers = {"DELTA", "echo", "ech"};
         w->mnuEditEdit_Click();
-        w->mnuEditAddAfter_Click();      // "echo" after "DELTA", selected
+        w->mnuEditAddAfter_Click(); // "echo" after "DELTA", selected
         w->mnuEditMoveDown_Click();
         w->mnuEditMoveFirst_Click();
         w->SelectedIndex = 2;
-        w->mnuEditDelete_Click();        // "charlie"
+        w->mnuEditDelete_Click(); // "charlie"
         w->mnuEditSortReverse_Click();
         w->mnuSortShuffle_Click();
         w->mnuEditSort_Click();

@@ -19,15 +19,14 @@ using namespace std::string_literals;
 
 namespace {
 
-using testtext::Lines;
 using testtext::contents;
+using testtext::Lines;
 using testtext::make;
 using Rank = std::function<int(std::u16string_view, std::u16string_view)>;
 
 // The partition-exchange sort exactly as the list is meant to run it, on a
 // plain vector (plain recursion: test inputs are small).
-void referenceQuickSort(Lines& c, int64_t lo, int64_t hi, int want, const Rank& rank)
-{
+void referenceQuickSort(Lines& c, int64_t lo, int64_t hi, int want, const Rank& rank) {
     if (lo >= hi)
         return;
     const int64_t mid = (lo + hi) / 2;
@@ -47,14 +46,12 @@ void referenceQuickSort(Lines& c, int64_t lo, int64_t hi, int want, const Rank& 
     referenceQuickSort(c, last + 1, hi, want, rank);
 }
 
-Lines referenceSort(Lines c, bool descending, const Rank& rank)
-{
+Lines referenceSort(Lines c, bool descending, const Rank& rank) {
     referenceQuickSort(c, 0, static_cast<int64_t>(c.size()) - 1, descending ? 1 : -1, rank);
     return c;
 }
 
-int foldedRank(std::u16string_view a, std::u16string_view b)
-{
+int foldedRank(std::u16string_view a, std::u16string_view b) {
     const auto fold = [](char16_t u) -> int { return u >= u'A' && u <= u'Z' ? u + 32 : u; };
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
         if (fold(a[i]) != fold(b[i]))
@@ -65,11 +62,11 @@ int foldedRank(std::u16string_view a, std::u16string_view b)
 
 // Random lines with duplicates, empty lines, NUL units, units above 0x7FFF,
 // surrogates and long shared prefixes (so keys tie and the text decides).
-Lines randomLines(std::mt19937& rng, size_t count)
-{
-    static const char16_t units[] = { u'a', u'B', u'b', u'A', u'\0', u'1', u'\x7FFF', u'\x8000', u'\xFFFF',
-        u'\xD83D', u'\xDE00', u'\x3042' };
-    const std::u16string prefixes[] = { u"", u"2024-01-01 12:00:0", u"aaaaaaaa", u"\xFFFF\xFFFF\xFFFF\xFFFF\xFFFF" };
+Lines randomLines(std::mt19937& rng, size_t count) {
+    static const char16_t units[] = {u'a',      u'B',      u'b',      u'A',      u'\0',     u'1',
+                                     u'\x7FFF', u'\x8000', u'\xFFFF', u'\xD83D', u'\xDE00', u'\x3042'};
+    const std::u16string prefixes[] = {u"", u"2024-01-01 12:00:0", u"aaaaaaaa",
+                                       u"\xFFFF\xFFFF\xFFFF\xFFFF\xFFFF"};
     Lines out;
     for (size_t i = 0; i < count; ++i) {
         const unsigned shape = rng() % 20;
@@ -96,22 +93,27 @@ public:
     ~TextCompareScope() { clsStringArray::SetTextCompare(nullptr); }
 };
 
-TEST(clsStringArraySort, SmallCases)
-{
+TEST(clsStringArraySort, SmallCases) {
     struct Case {
         const char* name;
         Lines lines;
         Lines ascending;
     };
     const Case cases[] = {
-        { "empty", {}, {} },
-        { "one line", { u"x" }, { u"x" } },
-        { "two lines", { u"b", u"a" }, { u"a", u"b" } },
-        { "upper before lower, empty first", { u"b", u"", u"B", u"a", u"A" }, { u"", u"A", u"B", u"a", u"b" } },
-        { "prefix before longer", { u"abc", u"ab", u"abcd", u"a" }, { u"a", u"ab", u"abc", u"abcd" } },
-        { "NUL unit is not the end", { u"a\0"s, u"a", u"a\0\0"s, u"a\0b"s }, { u"a", u"a\0"s, u"a\0\0"s, u"a\0b"s } },
-        { "units compare unsigned", { u"\xFFFF", u"\x8000", u"z", u"\xD800" }, { u"z", u"\x8000", u"\xD800", u"\xFFFF" } },
-        { "ties past the key", { u"abcdZ", u"abcdA", u"abcd", u"abcdA" }, { u"abcd", u"abcdA", u"abcdA", u"abcdZ" } },
+        {"empty", {}, {}},
+        {"one line", {u"x"}, {u"x"}},
+        {"two lines", {u"b", u"a"}, {u"a", u"b"}},
+        {"upper before lower, empty first", {u"b", u"", u"B", u"a", u"A"}, {u"", u"A", u"B", u"a", u"b"}},
+        {"prefix before longer", {u"abc", u"ab", u"abcd", u"a"}, {u"a", u"ab", u"abc", u"abcd"}},
+        {"NUL unit is not the end",
+         {u"a\0"s, u"a", u"a\0\0"s, u"a\0b"s},
+         {u"a", u"a\0"s, u"a\0\0"s, u"a\0b"s}},
+        {"units compare unsigned",
+         {u"\xFFFF", u"\x8000", u"z", u"\xD800"},
+         {u"z", u"\x8000", u"\xD800", u"\xFFFF"}},
+        {"ties past the key",
+         {u"abcdZ", u"abcdA", u"abcd", u"abcdA"},
+         {u"abcd", u"abcdA", u"abcdA", u"abcdZ"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,10 +129,9 @@ TEST(clsStringArraySort, SmallCases)
 
 // Mode 0 must give exactly the one ascending order; checked on sizes that
 // take the short paths, the key rounds and the two-thread path.
-TEST(clsStringArraySort, BinaryMatchesStdSort)
-{
+TEST(clsStringArraySort, BinaryMatchesStdSort) {
     std::mt19937 rng(7);
-    for (size_t count : { 2u, 17u, 100u, 3000u, 200000u }) {
+    for (size_t count : {2u, 17u, 100u, 3000u, 200000u}) {
         SCOPED_TRACE(count);
         const Lines lines = randomLines(rng, count);
         Lines expected = lines;
@@ -146,8 +147,7 @@ TEST(clsStringArraySort, BinaryMatchesStdSort)
     }
 }
 
-TEST(clsStringArraySort, BinaryOnEqualAndOrderedInput)
-{
+TEST(clsStringArraySort, BinaryOnEqualAndOrderedInput) {
     const std::u16string same = u"the same fairly long line of text, again";
     const Lines equal(50000, same);
     clsStringArray a = make(equal);
@@ -169,25 +169,25 @@ TEST(clsStringArraySort, BinaryOnEqualAndOrderedInput)
 // Large lists are sorted by two threads that hand runs of equal keys to each
 // other: log lines sharing a long prefix, runs of equal keys of every size,
 // and a split that leaves one side empty must still give std::sort's order.
-TEST(clsStringArraySort, BinaryOnTwoThreadsMatchesStdSort)
-{
+TEST(clsStringArraySort, BinaryOnTwoThreadsMatchesStdSort) {
     std::mt19937 rng(11);
     const auto stamp = [&](int Spread) {
         const unsigned t = rng() % unsigned(Spread);
         std::u16string s = u"2024-05-17 ";
-        for (const unsigned part : { t / 3600000 % 24, t / 60000 % 60, t / 1000 % 60, t % 1000 }) {
+        for (const unsigned part : {t / 3600000 % 24, t / 60000 % 60, t / 1000 % 60, t % 1000}) {
             const std::string digits = std::to_string(1000 + part);
             s.append(digits.begin() + 1, digits.end());
             s += u':';
         }
         return s + (rng() % 4 ? u"INFO worker" : u"WARN worker");
     };
-    for (const int kind : { 0, 1, 2 }) {
+    for (const int kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
         Lines lines;
         for (int i = 0; i < 300000; ++i) {
             if (kind == 0)
-                lines.push_back(i % 3 ? stamp(86400000) : u"word " + std::u16string(1, char16_t(u'a' + rng() % 26)));
+                lines.push_back(i % 3 ? stamp(86400000)
+                                      : u"word " + std::u16string(1, char16_t(u'a' + rng() % 26)));
             else if (kind == 1)
                 lines.push_back(stamp(5000)); // long equal prefixes, many equal lines
             else
@@ -205,45 +205,42 @@ TEST(clsStringArraySort, BinaryOnTwoThreadsMatchesStdSort)
 }
 
 // Sorting keeps working after edits that appended text to new blocks.
-TEST(clsStringArraySort, SortAfterEdits)
-{
-    clsStringArray a = make({ u"delta", u"alpha", u"charlie" });
+TEST(clsStringArraySort, SortAfterEdits) {
+    clsStringArray a = make({u"delta", u"alpha", u"charlie"});
     a.SetElement(0, u"bravo");
     a.Push(u"echo");
     a.Unshift(u"zulu");
     a.Sort(0);
-    EXPECT_EQ(contents(a), (Lines { u"alpha", u"bravo", u"charlie", u"echo", u"zulu" }));
+    EXPECT_EQ(contents(a), (Lines{u"alpha", u"bravo", u"charlie", u"echo", u"zulu"}));
     a.Insert(2, u"b");
     EXPECT_EQ(a.View(2), u"b");
     EXPECT_EQ(a.Delete(4), u"echo");
 }
 
-TEST(clsStringArraySort, TextModeWorkedExample)
-{
-    clsStringArray a = make({ u"d", u"a", u"c", u"b" });
+TEST(clsStringArraySort, TextModeWorkedExample) {
+    clsStringArray a = make({u"d", u"a", u"c", u"b"});
     a.Sort(1);
-    EXPECT_EQ(contents(a), (Lines { u"a", u"b", u"c", u"d" }));
+    EXPECT_EQ(contents(a), (Lines{u"a", u"b", u"c", u"d"}));
     a.ReverseSort(1);
-    EXPECT_EQ(contents(a), (Lines { u"d", u"c", u"b", u"a" }));
+    EXPECT_EQ(contents(a), (Lines{u"d", u"c", u"b", u"a"}));
 }
 
 // Under mode 1 lines that differ only in case rank equal, and the order they
 // end in is the one the partition steps produce: compare with a plain
 // transcription, without a collation (ASCII folding) and with one.
-TEST(clsStringArraySort, TextModeKeepsTheUnstableOrder)
-{
+TEST(clsStringArraySort, TextModeKeepsTheUnstableOrder) {
     std::mt19937 rng(99);
     const Rank collation = [](std::u16string_view a, std::u16string_view b) { return 5 * foldedRank(b, a); };
-    for (bool withCollation : { false, true }) {
+    for (bool withCollation : {false, true}) {
         SCOPED_TRACE(withCollation ? "collation" : "ASCII folding");
         TextCompareScope scope(withCollation ? clsStringArray::TextCompare(collation) : nullptr);
         const Rank rank = withCollation ? collation : Rank(foldedRank);
-        for (size_t count : { 5u, 60u, 2000u }) {
+        for (size_t count : {5u, 60u, 2000u}) {
             Lines lines = randomLines(rng, count);
             for (size_t i = 0; i < count / 3; ++i) // same words in other cases
                 lines.push_back(i % 2 ? u"Word" : (i % 3 ? u"wORD" : u"word"));
             std::shuffle(lines.begin(), lines.end(), rng);
-            for (bool descending : { false, true }) {
+            for (bool descending : {false, true}) {
                 clsStringArray a = make(lines);
                 descending ? a.ReverseSort(1) : a.Sort(1);
                 ASSERT_EQ(contents(a), referenceSort(lines, descending, rank)) << count << " lines";
@@ -254,14 +251,13 @@ TEST(clsStringArraySort, TextModeKeepsTheUnstableOrder)
 
 // Equal lines make every partition split off the pivot alone; the sort must
 // still run on a small stack instead of recursing once per line.
-TEST(clsStringArraySort, TextModeOnEqualLinesStaysShallow)
-{
+TEST(clsStringArraySort, TextModeOnEqualLinesStaysShallow) {
     struct Job {
         clsStringArray lines;
         bool descending;
     };
-    for (bool descending : { false, true }) {
-        Job job { make(Lines(6000, u"Same")), descending };
+    for (bool descending : {false, true}) {
+        Job job{make(Lines(6000, u"Same")), descending};
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, 64 * 1024);
@@ -274,15 +270,14 @@ TEST(clsStringArraySort, TextModeOnEqualLinesStaysShallow)
                           return nullptr;
                       },
                       &job),
-            0);
+                  0);
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
         EXPECT_EQ(contents(job.lines), Lines(6000, u"Same"));
     }
 }
 
-TEST(clsStringArraySort, ShuffleFollowsTheDraws)
-{
+TEST(clsStringArraySort, ShuffleFollowsTheDraws) {
     std::mt19937 rng(3);
     const Lines lines = randomLines(rng, 1000);
     clsStringArray a = make(lines);
@@ -306,11 +301,10 @@ TEST(clsStringArraySort, ShuffleFollowsTheDraws)
     EXPECT_EQ(got, original);
 }
 
-TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator)
-{
-    const Lines lines = { u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8" };
+TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator) {
+    const Lines lines = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"};
     Lines first, second;
-    for (Lines* out : { &first, &second }) {
+    for (Lines* out : {&first, &second}) {
         clsRandom g;
         clsStringArray a = make(lines);
         a.Shuffle(g);
@@ -331,23 +325,21 @@ TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator)
     EXPECT_EQ(contents(b), contents(c));
 }
 
-TEST(clsStringArraySort, ShuffleOfZeroAndOneLine)
-{
+TEST(clsStringArraySort, ShuffleOfZeroAndOneLine) {
     clsRandom g, reference;
     clsStringArray empty;
     empty.Shuffle(g);
     EXPECT_EQ(g.Next(), reference.Next()); // no draw
 
     clsRandom g1, reference1;
-    clsStringArray one = make({ u"only" });
+    clsStringArray one = make({u"only"});
     one.Shuffle(g1);
     reference1.Next();
     EXPECT_EQ(g1.Next(), reference1.Next()); // one draw
-    EXPECT_EQ(contents(one), Lines { u"only" });
+    EXPECT_EQ(contents(one), Lines{u"only"});
 }
 
-TEST(clsRandom, ValuesInUnitInterval)
-{
+TEST(clsRandom, ValuesInUnitInterval) {
     clsRandom g;
     for (int i = 0; i < 100000; ++i) {
         const double r = g.Next();

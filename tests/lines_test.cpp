@@ -14,13 +14,12 @@
 
 namespace {
 
-using testtext::Lines;
 using testtext::contents;
+using testtext::Lines;
 using testtext::make;
 
 // Everything a caller can see at and past the end of the list.
-void expectSentinel(const clsStringArray& a)
-{
+void expectSentinel(const clsStringArray& a) {
     const int32_t n = a.GetSize();
     EXPECT_FALSE(a.IsExist(n));
     EXPECT_FALSE(a.GetElement(n).has_value());
@@ -28,8 +27,7 @@ void expectSentinel(const clsStringArray& a)
     EXPECT_TRUE(a.View(n).empty());
 }
 
-TEST(clsStringArray, NewListIsEmpty)
-{
+TEST(clsStringArray, NewListIsEmpty) {
     clsStringArray a;
     EXPECT_EQ(a.GetSize(), 0);
     EXPECT_FALSE(a.IsExist(0));
@@ -41,8 +39,7 @@ TEST(clsStringArray, NewListIsEmpty)
     expectSentinel(a);
 }
 
-TEST(clsStringArray, EmptyLineIsDistinctFromNoLine)
-{
+TEST(clsStringArray, EmptyLineIsDistinctFromNoLine) {
     clsStringArray a;
     a.Push(u"");
     ASSERT_TRUE(a.GetElement(0).has_value());
@@ -54,54 +51,65 @@ TEST(clsStringArray, EmptyLineIsDistinctFromNoLine)
 }
 
 // Each operation on the list {a, b, c}; guards at -1, GetSize and beyond.
-TEST(clsStringArray, OperationsAndGuards)
-{
+TEST(clsStringArray, OperationsAndGuards) {
     struct Case {
         const char* name;
         void (*run)(clsStringArray&);
         Lines expected;
     };
     const Case cases[] = {
-        { "Insert at 0", [](clsStringArray& a) { a.Insert(0, u"x"); }, { u"x", u"a", u"b", u"c" } },
-        { "Insert in middle", [](clsStringArray& a) { a.Insert(2, u"x"); }, { u"a", u"b", u"x", u"c" } },
-        { "Insert at GetSize appends", [](clsStringArray& a) { a.Insert(3, u"x"); }, { u"a", u"b", u"c", u"x" } },
-        { "Insert past end", [](clsStringArray& a) { a.Insert(4, u"x"); }, { u"a", u"b", u"c" } },
-        { "Insert at -1", [](clsStringArray& a) { a.Insert(-1, u"x"); }, { u"a", u"b", u"c" } },
-        { "Insert at INT32_MIN", [](clsStringArray& a) { a.Insert(INT32_MIN, u"x"); }, { u"a", u"b", u"c" } },
-        { "Delete first", [](clsStringArray& a) { EXPECT_EQ(a.Delete(0), u"a"); }, { u"b", u"c" } },
-        { "Delete last", [](clsStringArray& a) { EXPECT_EQ(a.Delete(2), u"c"); }, { u"a", u"b" } },
-        { "Delete GetSize", [](clsStringArray& a) { EXPECT_FALSE(a.Delete(3)); }, { u"a", u"b", u"c" } },
-        { "Delete -1", [](clsStringArray& a) { EXPECT_FALSE(a.Delete(-1)); }, { u"a", u"b", u"c" } },
-        { "SetElement", [](clsStringArray& a) { a.SetElement(1, u"x"); }, { u"a", u"x", u"c" } },
-        { "SetElement GetSize", [](clsStringArray& a) { a.SetElement(3, u"x"); }, { u"a", u"b", u"c" } },
-        { "SetElement -1", [](clsStringArray& a) { a.SetElement(-1, u"x"); }, { u"a", u"b", u"c" } },
-        { "Element write", [](clsStringArray& a) { a.Element(0, u""); }, { u"", u"b", u"c" } },
-        { "Element write GetSize", [](clsStringArray& a) { a.Element(3, u"x"); }, { u"a", u"b", u"c" } },
-        { "Unshift", [](clsStringArray& a) { a.Unshift(u"x"); }, { u"x", u"a", u"b", u"c" } },
-        { "Shift", [](clsStringArray& a) { EXPECT_EQ(a.Shift(), u"a"); }, { u"b", u"c" } },
-        { "Push", [](clsStringArray& a) { a.Push(u"x"); }, { u"a", u"b", u"c", u"x" } },
-        { "Pop", [](clsStringArray& a) { EXPECT_EQ(a.Pop(), u"c"); }, { u"a", u"b" } },
-        { "Swap", [](clsStringArray& a) { a.Swap(0, 2); }, { u"c", u"b", u"a" } },
-        { "Swap same", [](clsStringArray& a) { a.Swap(1, 1); }, { u"a", u"b", u"c" } },
-        { "Swap with sentinel", [](clsStringArray& a) { a.Swap(0, 3); }, { u"a", u"b", u"c" } },
-        { "Swap sentinel first", [](clsStringArray& a) { a.Swap(3, 0); }, { u"a", u"b", u"c" } },
-        { "Swap -1", [](clsStringArray& a) { a.Swap(-1, 0); }, { u"a", u"b", u"c" } },
-        { "ChangeSize grows", [](clsStringArray& a) { a.ChangeSize(5); }, { u"a", u"b", u"c", u"", u"" } },
-        { "ChangeSize shrinks", [](clsStringArray& a) { a.ChangeSize(1); }, { u"a" } },
-        { "ChangeSize 0", [](clsStringArray& a) { a.ChangeSize(0); }, {} },
-        { "ChangeSize negative", [](clsStringArray& a) { a.ChangeSize(-1); }, { u"a", u"b", u"c" } },
-        { "InitSize 3", [](clsStringArray& a) { a.InitSize(3); }, { u"", u"", u"" } },
-        { "InitSize 0", [](clsStringArray& a) { a.InitSize(0); }, {} },
-        { "Push then Pop", [](clsStringArray& a) { a.Push(u"x"); EXPECT_EQ(a.Pop(), u"x"); }, { u"a", u"b", u"c" } },
-        { "Shrink then grow leaves no old text", [](clsStringArray& a) { a.ChangeSize(1); a.ChangeSize(3); },
-            { u"a", u"", u"" } },
-        { "Set a line to another's view", [](clsStringArray& a) { a.SetElement(0, a.View(2)); }, { u"c", u"b", u"c" } },
-        { "Insert another line's view", [](clsStringArray& a) { a.Insert(0, a.View(1)); },
-            { u"b", u"a", u"b", u"c" } },
+        {"Insert at 0", [](clsStringArray& a) { a.Insert(0, u"x"); }, {u"x", u"a", u"b", u"c"}},
+        {"Insert in middle", [](clsStringArray& a) { a.Insert(2, u"x"); }, {u"a", u"b", u"x", u"c"}},
+        {"Insert at GetSize appends", [](clsStringArray& a) { a.Insert(3, u"x"); }, {u"a", u"b", u"c", u"x"}},
+        {"Insert past end", [](clsStringArray& a) { a.Insert(4, u"x"); }, {u"a", u"b", u"c"}},
+        {"Insert at -1", [](clsStringArray& a) { a.Insert(-1, u"x"); }, {u"a", u"b", u"c"}},
+        {"Insert at INT32_MIN", [](clsStringArray& a) { a.Insert(INT32_MIN, u"x"); }, {u"a", u"b", u"c"}},
+        {"Delete first", [](clsStringArray& a) { EXPECT_EQ(a.Delete(0), u"a"); }, {u"b", u"c"}},
+        {"Delete last", [](clsStringArray& a) { EXPECT_EQ(a.Delete(2), u"c"); }, {u"a", u"b"}},
+        {"Delete GetSize", [](clsStringArray& a) { EXPECT_FALSE(a.Delete(3)); }, {u"a", u"b", u"c"}},
+        {"Delete -1", [](clsStringArray& a) { EXPECT_FALSE(a.Delete(-1)); }, {u"a", u"b", u"c"}},
+        {"SetElement", [](clsStringArray& a) { a.SetElement(1, u"x"); }, {u"a", u"x", u"c"}},
+        {"SetElement GetSize", [](clsStringArray& a) { a.SetElement(3, u"x"); }, {u"a", u"b", u"c"}},
+        {"SetElement -1", [](clsStringArray& a) { a.SetElement(-1, u"x"); }, {u"a", u"b", u"c"}},
+        {"Element write", [](clsStringArray& a) { a.Element(0, u""); }, {u"", u"b", u"c"}},
+        {"Element write GetSize", [](clsStringArray& a) { a.Element(3, u"x"); }, {u"a", u"b", u"c"}},
+        {"Unshift", [](clsStringArray& a) { a.Unshift(u"x"); }, {u"x", u"a", u"b", u"c"}},
+        {"Shift", [](clsStringArray& a) { EXPECT_EQ(a.Shift(), u"a"); }, {u"b", u"c"}},
+        {"Push", [](clsStringArray& a) { a.Push(u"x"); }, {u"a", u"b", u"c", u"x"}},
+        {"Pop", [](clsStringArray& a) { EXPECT_EQ(a.Pop(), u"c"); }, {u"a", u"b"}},
+        {"Swap", [](clsStringArray& a) { a.Swap(0, 2); }, {u"c", u"b", u"a"}},
+        {"Swap same", [](clsStringArray& a) { a.Swap(1, 1); }, {u"a", u"b", u"c"}},
+        {"Swap with sentinel", [](clsStringArray& a) { a.Swap(0, 3); }, {u"a", u"b", u"c"}},
+        {"Swap sentinel first", [](clsStringArray& a) { a.Swap(3, 0); }, {u"a", u"b", u"c"}},
+        {"Swap -1", [](clsStringArray& a) { a.Swap(-1, 0); }, {u"a", u"b", u"c"}},
+        {"ChangeSize grows", [](clsStringArray& a) { a.ChangeSize(5); }, {u"a", u"b", u"c", u"", u""}},
+        {"ChangeSize shrinks", [](clsStringArray& a) { a.ChangeSize(1); }, {u"a"}},
+        {"ChangeSize 0", [](clsStringArray& a) { a.ChangeSize(0); }, {}},
+        {"ChangeSize negative", [](clsStringArray& a) { a.ChangeSize(-1); }, {u"a", u"b", u"c"}},
+        {"InitSize 3", [](clsStringArray& a) { a.InitSize(3); }, {u"", u"", u""}},
+        {"InitSize 0", [](clsStringArray& a) { a.InitSize(0); }, {}},
+        {"Push then Pop",
+         [](clsStringArray& a) {
+             a.Push(u"x");
+             EXPECT_EQ(a.Pop(), u"x");
+         },
+         {u"a", u"b", u"c"}},
+        {"Shrink then grow leaves no old text",
+         [](clsStringArray& a) {
+             a.ChangeSize(1);
+             a.ChangeSize(3);
+         },
+         {u"a", u"", u""}},
+        {"Set a line to another's view",
+         [](clsStringArray& a) { a.SetElement(0, a.View(2)); },
+         {u"c", u"b", u"c"}},
+        {"Insert another line's view",
+         [](clsStringArray& a) { a.Insert(0, a.View(1)); },
+         {u"b", u"a", u"b", u"c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clsStringArray a = make({ u"a", u"b", u"c" });
+        clsStringArray a = make({u"a", u"b", u"c"});
         c.run(a);
         EXPECT_EQ(contents(a), c.expected);
         EXPECT_EQ(a.GetSize(), static_cast<int32_t>(c.expected.size()));
@@ -109,45 +117,43 @@ TEST(clsStringArray, OperationsAndGuards)
     }
 }
 
-TEST(clsStringArray, OneLineLists)
-{
+TEST(clsStringArray, OneLineLists) {
     clsStringArray a;
     a.Unshift(u"x");
-    EXPECT_EQ(contents(a), Lines { u"x" });
+    EXPECT_EQ(contents(a), Lines{u"x"});
     EXPECT_EQ(a.Delete(0), u"x");
     EXPECT_EQ(a.GetSize(), 0);
     expectSentinel(a);
 }
 
-TEST(clsStringArray, InitSplit)
-{
+TEST(clsStringArray, InitSplit) {
     struct Case {
         std::u16string text;
         std::u16string delimiter;
         Lines expected;
     };
     const Case cases[] = {
-        { u"", u"\n", {} },
-        { u"abc", u"\n", { u"abc" } },
-        { u"a\nb", u"\n", { u"a", u"b" } },
-        { u"a\n", u"\n", { u"a", u"" } },
-        { u"\n", u"\n", { u"", u"" } },
-        { u"a\n\nb", u"\n", { u"a", u"", u"b" } },
-        { u"\nab\n", u"\n", { u"", u"ab", u"" } },
-        { u"a\nb", u"", { u"a\nb" } },
-        { u"", u"", {} },
-        { u"aXYbXYXYc", u"XY", { u"a", u"b", u"", u"c" } },
-        { u"aXXXb", u"XX", { u"a", u"Xb" } }, // occurrences do not overlap
-        { u"axb", u"X", { u"axb" } },         // no case folding
+        {u"", u"\n", {}},
+        {u"abc", u"\n", {u"abc"}},
+        {u"a\nb", u"\n", {u"a", u"b"}},
+        {u"a\n", u"\n", {u"a", u""}},
+        {u"\n", u"\n", {u"", u""}},
+        {u"a\n\nb", u"\n", {u"a", u"", u"b"}},
+        {u"\nab\n", u"\n", {u"", u"ab", u""}},
+        {u"a\nb", u"", {u"a\nb"}},
+        {u"", u"", {}},
+        {u"aXYbXYXYc", u"XY", {u"a", u"b", u"", u"c"}},
+        {u"aXXXb", u"XX", {u"a", u"Xb"}}, // occurrences do not overlap
+        {u"axb", u"X", {u"axb"}},         // no case folding
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        clsStringArray a = make({ u"old" });
+        clsStringArray a = make({u"old"});
         a.InitSplit(std::u16string_view(c.text), std::u16string_view(c.delimiter));
         EXPECT_EQ(contents(a), c.expected);
         expectSentinel(a);
         if (c.delimiter.size() == 1) {
-            clsStringArray b = make({ u"old" });
+            clsStringArray b = make({u"old"});
             b.InitSplit(std::u16string(c.text), c.delimiter[0]);
             EXPECT_EQ(contents(b), c.expected);
             expectSentinel(b);
@@ -155,8 +161,7 @@ TEST(clsStringArray, InitSplit)
     }
 }
 
-TEST(clsStringArray, InitSplitAdoptsTheText)
-{
+TEST(clsStringArray, InitSplitAdoptsTheText) {
     std::u16string text(1000, u'x');
     text[500] = u'\n';
     const char16_t* data = text.data();
@@ -167,35 +172,32 @@ TEST(clsStringArray, InitSplitAdoptsTheText)
     EXPECT_EQ(a.View(1).data(), data + 501);
 }
 
-TEST(clsStringArray, SplitOfOwnLineCopiesFirst)
-{
-    clsStringArray a = make({ u"x\ny\nz" });
+TEST(clsStringArray, SplitOfOwnLineCopiesFirst) {
+    clsStringArray a = make({u"x\ny\nz"});
     a.InitSplit(a.View(0), u"\n");
-    EXPECT_EQ(contents(a), (Lines { u"x", u"y", u"z" }));
+    EXPECT_EQ(contents(a), (Lines{u"x", u"y", u"z"}));
 }
 
-TEST(clsStringArray, CopyAndMove)
-{
-    clsStringArray a = make({ u"one", u"", u"three" });
+TEST(clsStringArray, CopyAndMove) {
+    clsStringArray a = make({u"one", u"", u"three"});
     clsStringArray b(a);
     a.SetElement(0, u"changed");
-    EXPECT_EQ(contents(b), (Lines { u"one", u"", u"three" }));
+    EXPECT_EQ(contents(b), (Lines{u"one", u"", u"three"}));
     clsStringArray c(std::move(b));
-    EXPECT_EQ(contents(c), (Lines { u"one", u"", u"three" }));
+    EXPECT_EQ(contents(c), (Lines{u"one", u"", u"three"}));
     EXPECT_EQ(b.GetSize(), 0); // NOLINT(bugprone-use-after-move): moved-from lists are empty and usable
     b.Push(u"again");
-    EXPECT_EQ(contents(b), Lines { u"again" });
+    EXPECT_EQ(contents(b), Lines{u"again"});
     expectSentinel(b);
     c = b;
-    EXPECT_EQ(contents(c), Lines { u"again" });
+    EXPECT_EQ(contents(c), Lines{u"again"});
 }
 
 // ---- Model run ------------------------------------------------------------
 
-std::u16string randomText(std::mt19937& rng)
-{
-    static const char16_t alphabet[] = { u'a', u'b', u'A', u'\0', u'\n', u'\x7F', u'\x8000', u'\xFFFF', u'\xD800',
-        u'\xDC00', u'\x3042' };
+std::u16string randomText(std::mt19937& rng) {
+    static const char16_t alphabet[] = {u'a',      u'b',      u'A',      u'\0',     u'\n',    u'\x7F',
+                                        u'\x8000', u'\xFFFF', u'\xD800', u'\xDC00', u'\x3042'};
     std::u16string s;
     const unsigned shape = rng() % 20;
     size_t length = shape < 3 ? 0 : (shape < 18 ? rng() % 12 : 20000 + rng() % 30000);
@@ -208,8 +210,7 @@ std::u16string randomText(std::mt19937& rng)
 // The same run of operations on the list and on a vector plus its empty
 // sentinel, compared after every step. Long texts overwritten and deleted
 // keep the dead-text reclamation busy.
-TEST(clsStringArray, MatchesModelOverRandomOperations)
-{
+TEST(clsStringArray, MatchesModelOverRandomOperations) {
     std::mt19937 rng(12345);
     clsStringArray a;
     Lines model(1); // lines plus the sentinel
@@ -277,7 +278,8 @@ TEST(clsStringArray, MatchesModelOverRandomOperations)
             clsRandom g1, g2;
             a.Shuffle(g1);
             for (int32_t i = 0; i < n; ++i)
-                std::swap(model[static_cast<size_t>(i)], model[static_cast<size_t>(std::floor(g2.Next() * n))]);
+                std::swap(model[static_cast<size_t>(i)],
+                          model[static_cast<size_t>(std::floor(g2.Next() * n))]);
         } else if (op < 92) {
             std::u16string joined;
             const unsigned pieces = rng() % 40;
@@ -323,8 +325,7 @@ TEST(clsStringArray, MatchesModelOverRandomOperations)
 }
 
 // Inserting and deleting at the front of a long list keeps every line in place.
-TEST(clsStringArray, FrontAndBackEditsOfALongList)
-{
+TEST(clsStringArray, FrontAndBackEditsOfALongList) {
     clsStringArray a;
     Lines model;
     for (int i = 0; i < 5000; ++i) {

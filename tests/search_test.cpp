@@ -27,8 +27,7 @@ TEST(TextSearch, MatcherAgreesWithFindOnRandomText) {
         const std::u16string hay = randomText(40);
         const std::u16string needle = randomText(4).append(1, alphabet[rng() % 3]);
         const TextSearch::Matcher m(needle);
-        ASSERT_EQ(m.Contains(hay), hay.find(needle) != std::u16string::npos)
-            << "round " << round;
+        ASSERT_EQ(m.Contains(hay), hay.find(needle) != std::u16string::npos) << "round " << round;
     }
 }
 
@@ -37,10 +36,11 @@ TEST(TextSearch, BinaryComparison) {
         std::u16string_view hay, needle;
         bool found;
     } cases[] = {
-        {u"abc", u"abc", true},     {u"xxabc", u"abc", true},   {u"abC", u"abc", false},
-        {u"ｱ", u"ア", false},       {u"あ", u"ア", false},      {u"ab", u"abc", false},
-        {u"", u"a", false},         {u"abcabc", u"ca", true},   {u"aaab", u"aab", true},
-        {u"\u0161", u"\u6161", false}, // same low byte, different unit
+        {u"abc", u"abc", true},  {u"xxabc", u"abc", true},
+        {u"abC", u"abc", false}, {u"ｱ", u"ア", false},
+        {u"あ", u"ア", false},   {u"ab", u"abc", false},
+        {u"", u"a", false},      {u"abcabc", u"ca", true},
+        {u"aaab", u"aab", true}, {u"\u0161", u"\u6161", false}, // same low byte, different unit
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextSearch::Matcher(c.needle).Contains(c.hay), c.found)

@@ -18,24 +18,21 @@ public:
     std::function<void()> onChange;
 
     int16_t GetMaximum() const override { return max; }
-    void SetMaximum(int16_t NewValue) override
-    {
+    void SetMaximum(int16_t NewValue) override {
         EXPECT_GE(NewValue, 0);
         max = NewValue;
         if (pos > max)
             move(max);
     }
     int16_t GetPosition() const override { return pos; }
-    void SetPosition(int16_t NewValue) override
-    {
+    void SetPosition(int16_t NewValue) override {
         ++positionWrites;
         EXPECT_GE(NewValue, 0) << "position below the range";
         EXPECT_LE(NewValue, max) << "position above the range";
         move(NewValue);
     }
     // A move by the user.
-    void move(int16_t NewValue)
-    {
+    void move(int16_t NewValue) {
         if (NewValue == pos)
             return;
         pos = NewValue;
@@ -52,8 +49,7 @@ struct Bound {
 
 } // namespace
 
-TEST(clsLongScroll, StartsEmptyAndUpdateBeforeMaxGivesZero)
-{
+TEST(clsLongScroll, StartsEmptyAndUpdateBeforeMaxGivesZero) {
     Bound b;
     EXPECT_EQ(b.scroll.Max(), 0);
     EXPECT_EQ(b.scroll.Value(), 0);
@@ -62,8 +58,7 @@ TEST(clsLongScroll, StartsEmptyAndUpdateBeforeMaxGivesZero)
     EXPECT_EQ(b.scroll.Value(), 0);
 }
 
-TEST(clsLongScroll, IdentityUpToBarLimit)
-{
+TEST(clsLongScroll, IdentityUpToBarLimit) {
     for (int32_t max : {1, 1000, 32766, 32767}) {
         SCOPED_TRACE(max);
         Bound b;
@@ -82,8 +77,7 @@ TEST(clsLongScroll, IdentityUpToBarLimit)
     }
 }
 
-TEST(clsLongScroll, LossyAboveBarLimit)
-{
+TEST(clsLongScroll, LossyAboveBarLimit) {
     // Expected values worked out independently: floor((32767 / Max) * v) and
     // floor((Max / 32767) * p) in double precision.
     struct Case {
@@ -115,8 +109,7 @@ TEST(clsLongScroll, LossyAboveBarLimit)
     }
 }
 
-TEST(clsLongScroll, WriteThenUpdateKeepsWrittenValueUntilBarMoves)
-{
+TEST(clsLongScroll, WriteThenUpdateKeepsWrittenValueUntilBarMoves) {
     Bound b;
     b.scroll.Max(100000);
     b.scroll.Value(50001); // maps to 16383, which maps back to 49998
@@ -137,8 +130,7 @@ TEST(clsLongScroll, WriteThenUpdateKeepsWrittenValueUntilBarMoves)
     EXPECT_EQ(b.scroll.Value(), 49998);
 }
 
-TEST(clsLongScroll, MaxZeroNeverMovesBarButStoresValue)
-{
+TEST(clsLongScroll, MaxZeroNeverMovesBarButStoresValue) {
     Bound b;
     b.bar.pos = 0;
     b.scroll.Max(0);
@@ -152,8 +144,7 @@ TEST(clsLongScroll, MaxZeroNeverMovesBarButStoresValue)
     EXPECT_EQ(b.bar.positionWrites, 0);
 }
 
-TEST(clsLongScroll, WriteOfShownValueDoesNotTouchBar)
-{
+TEST(clsLongScroll, WriteOfShownValueDoesNotTouchBar) {
     Bound b;
     b.scroll.Max(100);
     b.scroll.Value(40);
@@ -163,8 +154,7 @@ TEST(clsLongScroll, WriteOfShownValueDoesNotTouchBar)
     EXPECT_EQ(b.scroll.Value(), 40);
 }
 
-TEST(clsLongScroll, ValueWriteRunsNotificationBeforeStoring)
-{
+TEST(clsLongScroll, ValueWriteRunsNotificationBeforeStoring) {
     Bound b;
     b.scroll.Max(100000);
     b.scroll.Value(1000);
@@ -181,8 +171,7 @@ TEST(clsLongScroll, ValueWriteRunsNotificationBeforeStoring)
     EXPECT_EQ(b.scroll.Value(), 50001);
 }
 
-TEST(clsLongScroll, SmallerMaxPullsBarDownWhileOldMaxStillStored)
-{
+TEST(clsLongScroll, SmallerMaxPullsBarDownWhileOldMaxStillStored) {
     Bound b;
     b.scroll.Max(1000);
     b.scroll.Value(800);
@@ -209,8 +198,7 @@ TEST(clsLongScroll, SmallerMaxPullsBarDownWhileOldMaxStillStored)
     EXPECT_EQ(b.scroll.Value(), 700);
 }
 
-TEST(clsLongScroll, RequestOutsideRangeGoesToNearestEndOfBar)
-{
+TEST(clsLongScroll, RequestOutsideRangeGoesToNearestEndOfBar) {
     // A first line past Max (a selection beyond the end, or one row too few)
     // puts the bar at its end without overflowing it, and the view shows the
     // line asked for until the bar is moved.
@@ -239,8 +227,7 @@ TEST(clsLongScroll, RequestOutsideRangeGoesToNearestEndOfBar)
     EXPECT_EQ(b.scroll.Value(), 99);
 }
 
-TEST(clsLongScroll, NoBarMeansNoMapping)
-{
+TEST(clsLongScroll, NoBarMeansNoMapping) {
     clsLongScroll s;
     s.Max(500);
     s.Value(20);

@@ -10,8 +10,7 @@ using rowmodel::RowRole;
 
 namespace {
 
-clsStringArray linesOf(std::initializer_list<std::u16string_view> texts)
-{
+clsStringArray linesOf(std::initializer_list<std::u16string_view> texts) {
     clsStringArray a;
     for (auto t : texts)
         a.Push(t);
@@ -24,8 +23,7 @@ struct Expected {
     std::u16string text;
 };
 
-void expectRows(const std::vector<Row>& rows, const std::vector<Expected>& expected)
-{
+void expectRows(const std::vector<Row>& rows, const std::vector<Expected>& expected) {
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -39,8 +37,7 @@ constexpr std::size_t kWide = 1000;
 
 } // namespace
 
-TEST(RowModel, RowNumber)
-{
+TEST(RowModel, RowNumber) {
     EXPECT_TRUE(rowmodel::RowNumber(0) == u"0000000 : ");
     EXPECT_TRUE(rowmodel::RowNumber(12) == u"0000012 : ");
     EXPECT_TRUE(rowmodel::RowNumber(9999999) == u"9999999 : ");
@@ -48,25 +45,21 @@ TEST(RowModel, RowNumber)
     EXPECT_TRUE(rowmodel::RowNumber(2147483647) == u"2147483647 : ");
 }
 
-TEST(RowModel, EmptyListIsAllWorkspace)
-{
+TEST(RowModel, EmptyListIsAllWorkspace) {
     clsStringArray empty;
     expectRows(rowmodel::VisibleRows(empty, 0, 3, -1, 0, kWide),
                {{0, RowRole::Workspace, u""}, {1, RowRole::Workspace, u""}, {2, RowRole::Workspace, u""}});
 }
 
-TEST(RowModel, ListEndingInsideWindow)
-{
+TEST(RowModel, ListEndingInsideWindow) {
     const auto lines = linesOf({u"abc", u"de"});
-    expectRows(rowmodel::VisibleRows(lines, 0, 4, -1, 0, kWide),
-               {{0, RowRole::Normal, u"0000000 : abc"},
-                {1, RowRole::Normal, u"0000001 : de"},
-                {2, RowRole::Workspace, u""},
-                {3, RowRole::Workspace, u""}});
+    expectRows(rowmodel::VisibleRows(lines, 0, 4, -1, 0, kWide), {{0, RowRole::Normal, u"0000000 : abc"},
+                                                                  {1, RowRole::Normal, u"0000001 : de"},
+                                                                  {2, RowRole::Workspace, u""},
+                                                                  {3, RowRole::Workspace, u""}});
 }
 
-TEST(RowModel, FirstVisibleLinePastEnd)
-{
+TEST(RowModel, FirstVisibleLinePastEnd) {
     const auto lines = linesOf({u"a", u"b"});
     expectRows(rowmodel::VisibleRows(lines, 5, 2, 5, 0, kWide),
                {{5, RowRole::Workspace, u""}, {6, RowRole::Workspace, u""}});
@@ -77,8 +70,7 @@ TEST(RowModel, FirstVisibleLinePastEnd)
     EXPECT_EQ(far[1].Role, RowRole::Workspace);
 }
 
-TEST(RowModel, Selection)
-{
+TEST(RowModel, Selection) {
     const auto lines = linesOf({u"a", u"b", u"c", u"d"});
     struct Case {
         const char* name;
@@ -101,8 +93,7 @@ TEST(RowModel, Selection)
     }
 }
 
-TEST(RowModel, HorizontalOffset)
-{
+TEST(RowModel, HorizontalOffset) {
     const auto lines = linesOf({u"abc"});
     struct Case {
         int32_t offset;
@@ -118,8 +109,7 @@ TEST(RowModel, HorizontalOffset)
     }
 }
 
-TEST(RowModel, RowCountsOfOneOrLess)
-{
+TEST(RowModel, RowCountsOfOneOrLess) {
     const auto lines = linesOf({u"a", u"b"});
     // n = 0 paints one partial row; n < 0 paints none.
     expectRows(rowmodel::VisibleRows(lines, 1, 1, 1, 0, kWide), {{1, RowRole::Selected, u"0000001 : b"}});
@@ -127,8 +117,7 @@ TEST(RowModel, RowCountsOfOneOrLess)
     EXPECT_TRUE(rowmodel::VisibleRows(lines, 0, -3, -1, 0, kWide).empty());
 }
 
-TEST(RowModel, OnlyWhatCanShowIsTaken)
-{
+TEST(RowModel, OnlyWhatCanShowIsTaken) {
     const std::u16string longLine(10'000'000, u'x');
     EXPECT_EQ(rowmodel::VisibleText(longLine, 0, 80).size(), 80u);
     EXPECT_EQ(rowmodel::VisibleText(longLine, 9'999'990, 80).size(), 10u);
@@ -139,7 +128,8 @@ TEST(RowModel, OnlyWhatCanShowIsTaken)
     // begins with its low half, as the offset counts code units.
     const std::u16string pairs = u"a\U0001F600b";
     EXPECT_TRUE(rowmodel::VisibleText(pairs, 0, 2) == u"a\U0001F600");
-    EXPECT_TRUE(rowmodel::VisibleText(pairs, 2, 5) == std::u16string(u"\xDE00" u"b"));
+    EXPECT_TRUE(rowmodel::VisibleText(pairs, 2, 5) == std::u16string(u"\xDE00"
+                                                                     u"b"));
 
     clsStringArray lines;
     lines.Push(longLine);

@@ -26,7 +26,9 @@ int32_t hitTest(double Y, int T, int h, int32_t f) {
 
 } // namespace
 
-int32_t FormMain::HitTest(double Y) const { return hitTest(Y, ToolBarHeight(), RowHeight(), VScroll.Value()); }
+int32_t FormMain::HitTest(double Y) const {
+    return hitTest(Y, ToolBarHeight(), RowHeight(), VScroll.Value());
+}
 
 void FormMain::Form_MouseDown(int Button, int, double Y, const QPoint& GlobalPos) {
     if (Button == Qt::LeftButton) {

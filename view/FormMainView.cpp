@@ -15,31 +15,35 @@
 #include <cmath>
 #include <limits>
 
-int FormMain::TwipsToPixelsX(double Twips) const
-{
+int FormMain::TwipsToPixelsX(double Twips) const {
     return platform::TwipsToPixels(Twips, surface->logicalDpiX());
 }
 
-int FormMain::TwipsToPixelsY(double Twips) const
-{
+int FormMain::TwipsToPixelsY(double Twips) const {
     return platform::TwipsToPixels(Twips, surface->logicalDpiY());
 }
 
-int FormMain::ToolBarHeight() const { return picToolBar->height(); }
+int FormMain::ToolBarHeight() const {
+    return picToolBar->height();
+}
 
-int FormMain::RowHeight() const { return std::max(1, QFontMetrics(font()).height()); }
+int FormMain::RowHeight() const {
+    return std::max(1, QFontMetrics(font()).height());
+}
 
-int FormMain::ListWidth() const { return surface->width() - vscData->width(); }
+int FormMain::ListWidth() const {
+    return surface->width() - vscData->width();
+}
 
-int FormMain::ListHeight() const { return surface->height() - ToolBarHeight() - hscData->height(); }
+int FormMain::ListHeight() const {
+    return surface->height() - ToolBarHeight() - hscData->height();
+}
 
-int FormMain::VisibleRows() const
-{
+int FormMain::VisibleRows() const {
     return static_cast<int>(std::floor(static_cast<double>(ListHeight()) / RowHeight()));
 }
 
-std::size_t FormMain::visibleUnits(int Width) const
-{
+std::size_t FormMain::visibleUnits(int Width) const {
     // The narrowest printable ASCII character bounds how many characters can
     // fit; the slack covers a few combining marks and the like that take no room.
     // It is measured once per font, not on every paint.
@@ -56,8 +60,7 @@ std::size_t FormMain::visibleUnits(int Width) const
     return static_cast<std::size_t>(std::ceil(std::max(Width, 0) / narrowest)) + 16;
 }
 
-void FormMain::DrawLines()
-{
+void FormMain::DrawLines() {
     ++DrawLinesCount;
     const int T = ToolBarHeight();
     const int W = ListWidth();
@@ -72,8 +75,7 @@ void FormMain::DrawLines()
     listaccessible::SelectionChanged(*this);
 }
 
-void FormMain::Form_Paint(QPainter& Painter)
-{
+void FormMain::Form_Paint(QPainter& Painter) {
     const int T = ToolBarHeight();
     const int W = ListWidth();
     const int h = RowHeight();
@@ -119,8 +121,7 @@ void FormMain::Form_Paint(QPainter& Painter)
     }
 }
 
-void FormMain::Focus()
-{
+void FormMain::Focus() {
     const int n = VisibleRows();
     const int32_t f = VScroll.Value();
     if (f > SelectedIndex) {
@@ -133,8 +134,7 @@ void FormMain::Focus()
         VScroll.Value(static_cast<int32_t>(std::min<int64_t>(g, std::numeric_limits<int32_t>::max())));
 }
 
-void FormMain::Form_Resize()
-{
+void FormMain::Form_Resize() {
     // The toolbar is docked across the top at the full width.
     picToolBar->setGeometry(0, 0, surface->width(), picToolBar->height());
 
@@ -149,10 +149,11 @@ void FormMain::Form_Resize()
         hscData->setGeometry(0, T + L, W, hscData->height());
 }
 
-void FormMain::vscData_Change()
-{
+void FormMain::vscData_Change() {
     VScroll.Update();
     DrawLines();
 }
 
-void FormMain::hscData_Change() { DrawLines(); }
+void FormMain::hscData_Change() {
+    DrawLines();
+}

@@ -25,15 +25,13 @@ constexpr std::size_t kMaxNameUnits = 4000;
 // and made again on demand.
 constexpr int kMaxCachedItems = 1024;
 
-QString rowText(const FormMain& Form, int32_t Index)
-{
+QString rowText(const FormMain& Form, int32_t Index) {
     std::u16string text = rowmodel::RowNumber(Index);
     text += rowmodel::VisibleText(Form.Lines.View(Index), 0, kMaxNameUnits);
     return QString::fromStdU16String(text);
 }
 
-bool formReady(const FormMain* Form)
-{
+bool formReady(const FormMain* Form) {
     return Form && Form->surface && Form->picToolBar && Form->vscData && Form->hscData;
 }
 
@@ -77,8 +75,7 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_surface ? m_surface->window()->windowHandle() : nullptr; }
 
-    QAccessibleInterface* childAt(int X, int Y) const override
-    {
+    QAccessibleInterface* childAt(int X, int Y) const override {
         if (!isValid())
             return nullptr;
         const QPoint local = m_surface->mapFromGlobal(QPoint(X, Y));
@@ -88,34 +85,29 @@ public:
         return RowOf(k) >= 0 ? Item(k) : nullptr;
     }
 
-    QAccessibleInterface* parent() const override
-    {
+    QAccessibleInterface* parent() const override {
         return m_surface ? QAccessible::queryAccessibleInterface(m_surface.data()) : nullptr;
     }
     QAccessibleInterface* child(int Index) const override { return Item(Index); }
     int childCount() const override { return isValid() ? m_form->Lines.GetSize() : 0; }
 
-    int indexOfChild(const QAccessibleInterface* Child) const override
-    {
+    int indexOfChild(const QAccessibleInterface* Child) const override {
         const auto* item = dynamic_cast<const LineItem*>(Child);
         return item && isValid() && m_form->Lines.IsExist(item->Index()) ? item->Index() : -1;
     }
 
-    QAccessibleInterface* focusChild() const override
-    {
+    QAccessibleInterface* focusChild() const override {
         return isValid() ? Item(m_form->SelectedIndex) : nullptr;
     }
 
-    QString text(QAccessible::Text Kind) const override
-    {
+    QString text(QAccessible::Text Kind) const override {
         if (Kind != QAccessible::Name || !isValid())
             return QString();
         return QFileInfo(m_form->FileName).fileName();
     }
     void setText(QAccessible::Text, const QString&) override {}
 
-    QRect rect() const override
-    {
+    QRect rect() const override {
         if (!isValid())
             return QRect();
         const int top = m_form->ToolBarHeight();
@@ -125,8 +117,7 @@ public:
 
     QAccessible::Role role() const override { return QAccessible::List; }
 
-    QAccessible::State state() const override
-    {
+    QAccessible::State state() const override {
         QAccessible::State s;
         if (!isValid() || !m_surface->isVisible())
             s.invisible = true;
@@ -138,8 +129,7 @@ public:
     clsListSurface* Surface() const { return m_surface; }
 
     // The screen row that shows line Index, or -1 when it is not on screen.
-    int RowOf(int32_t Index) const
-    {
+    int RowOf(int32_t Index) const {
         if (!isValid() || !m_form->Lines.IsExist(Index))
             return -1;
         const int64_t row = static_cast<int64_t>(Index) - m_form->VScroll.Value();
@@ -147,8 +137,7 @@ public:
     }
 
     // The item of line Index, made on first use; null outside the list.
-    LineItem* Item(int32_t Index) const
-    {
+    LineItem* Item(int32_t Index) const {
         if (!isValid() || !m_form->Lines.IsExist(Index))
             return nullptr;
         if (const auto it = m_items.constFind(Index); it != m_items.cend()) {
@@ -163,8 +152,7 @@ public:
     }
 
 private:
-    void dropItems() const
-    {
+    void dropItems() const {
         const auto ids = m_items;
         m_items.clear();
         for (const QAccessible::Id id : ids)
@@ -176,21 +164,25 @@ private:
     mutable QHash<int32_t, QAccessible::Id> m_items;
 };
 
-bool LineItem::isValid() const { return m_list->isValid() && m_list->Form()->Lines.IsExist(m_index); }
+bool LineItem::isValid() const {
+    return m_list->isValid() && m_list->Form()->Lines.IsExist(m_index);
+}
 
-QWindow* LineItem::window() const { return m_list->window(); }
+QWindow* LineItem::window() const {
+    return m_list->window();
+}
 
-QAccessibleInterface* LineItem::parent() const { return m_list; }
+QAccessibleInterface* LineItem::parent() const {
+    return m_list;
+}
 
-QString LineItem::text(QAccessible::Text Kind) const
-{
+QString LineItem::text(QAccessible::Text Kind) const {
     if (Kind != QAccessible::Name || !isValid())
         return QString();
     return rowText(*m_list->Form(), m_index);
 }
 
-QRect LineItem::rect() const
-{
+QRect LineItem::rect() const {
     const int row = m_list->RowOf(m_index);
     if (row < 0)
         return QRect();
@@ -200,8 +192,7 @@ QRect LineItem::rect() const
                  QSize(std::max(0, form->ListWidth()), h));
 }
 
-QAccessible::State LineItem::state() const
-{
+QAccessible::State LineItem::state() const {
     QAccessible::State s;
     s.selectable = true;
     s.focusable = true;
@@ -224,31 +215,27 @@ QAccessible::State LineItem::state() const
 class SurfaceAccessible : public QAccessibleWidget {
 public:
     SurfaceAccessible(clsListSurface* Surface, FormMain* Form)
-        : QAccessibleWidget(Surface, QAccessible::Client), m_list(new LineList(Surface, Form))
-    {
+        : QAccessibleWidget(Surface, QAccessible::Client), m_list(new LineList(Surface, Form)) {
         m_listId = QAccessible::registerAccessibleInterface(m_list);
     }
     ~SurfaceAccessible() override { QAccessible::deleteAccessibleInterface(m_listId); }
 
     int childCount() const override { return QAccessibleWidget::childCount() + 1; }
 
-    QAccessibleInterface* child(int Index) const override
-    {
+    QAccessibleInterface* child(int Index) const override {
         const int widgets = QAccessibleWidget::childCount();
         if (Index == widgets)
             return m_list;
         return Index >= 0 && Index < widgets ? QAccessibleWidget::child(Index) : nullptr;
     }
 
-    int indexOfChild(const QAccessibleInterface* Child) const override
-    {
+    int indexOfChild(const QAccessibleInterface* Child) const override {
         if (Child == m_list)
             return QAccessibleWidget::childCount();
         return QAccessibleWidget::indexOfChild(Child);
     }
 
-    QAccessibleInterface* childAt(int X, int Y) const override
-    {
+    QAccessibleInterface* childAt(int X, int Y) const override {
         if (QAccessibleInterface* widget = QAccessibleWidget::childAt(X, Y))
             return widget;
         return m_list->rect().contains(X, Y) ? m_list : nullptr;
@@ -257,8 +244,7 @@ public:
     LineList* List() const { return m_list; }
 
     // Announces the selected line when it differs from the one announced last.
-    void Announce()
-    {
+    void Announce() {
         if (!m_list->isValid())
             return;
         const FormMain& form = *m_list->Form();
@@ -303,8 +289,7 @@ private:
     int32_t m_announcedSize = -1;
 };
 
-QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object)
-{
+QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object) {
     if (ClassName != QLatin1String("clsListSurface"))
         return nullptr;
     auto* surface = qobject_cast<clsListSurface*>(Object);
@@ -316,8 +301,7 @@ QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object)
 
 namespace listaccessible {
 
-void Install()
-{
+void Install() {
     static const bool installed = [] {
         QAccessible::installFactory(surfaceFactory);
         return true;
@@ -325,8 +309,7 @@ void Install()
     (void)installed;
 }
 
-void SelectionChanged(FormMain& Form)
-{
+void SelectionChanged(FormMain& Form) {
     // Without a screen reader the toolkit drops every announcement: skip the work.
     if ((!QAccessible::isActive() && g_listener == &QAccessible::updateAccessibility) || !formReady(&Form))
         return;
@@ -334,8 +317,7 @@ void SelectionChanged(FormMain& Form)
         iface->Announce();
 }
 
-void SetListener(Listener NewListener)
-{
+void SetListener(Listener NewListener) {
     g_listener = NewListener ? NewListener : &QAccessible::updateAccessibility;
 }
 

@@ -5,8 +5,7 @@
 
 namespace rowmodel {
 
-std::u16string RowNumber(int64_t Index)
-{
+std::u16string RowNumber(int64_t Index) {
     std::u16string digits;
     uint64_t v = Index < 0 ? 0 : static_cast<uint64_t>(Index);
     do {
@@ -20,8 +19,7 @@ std::u16string RowNumber(int64_t Index)
     return digits;
 }
 
-std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits)
-{
+std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits) {
     if (Offset < 0)
         Offset = 0;
     const auto start = static_cast<std::size_t>(Offset);
@@ -30,15 +28,14 @@ std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::s
     std::size_t count = std::min(MaxUnits, Line.size() - start);
     // A high surrogate at the cut takes its low half along.
     const std::size_t end = start + count;
-    if (count > 0 && end < Line.size() && Line[end - 1] >= 0xD800 && Line[end - 1] <= 0xDBFF
-        && Line[end] >= 0xDC00 && Line[end] <= 0xDFFF)
+    if (count > 0 && end < Line.size() && Line[end - 1] >= 0xD800 && Line[end - 1] <= 0xDBFF &&
+        Line[end] >= 0xDC00 && Line[end] <= 0xDFFF)
         ++count;
     return Line.substr(start, count);
 }
 
 std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t RowCount,
-                             int32_t SelectedIndex, int32_t Offset, std::size_t MaxUnits)
-{
+                             int32_t SelectedIndex, int32_t Offset, std::size_t MaxUnits) {
     std::vector<Row> rows;
     if (RowCount <= 0)
         return rows;
@@ -46,8 +43,8 @@ std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t
     for (int32_t i = 0; i < RowCount; ++i) {
         Row row;
         row.Index = First + i;
-        const bool exists = row.Index >= 0 && row.Index <= std::numeric_limits<int32_t>::max()
-            && Lines.IsExist(static_cast<int32_t>(row.Index));
+        const bool exists = row.Index >= 0 && row.Index <= std::numeric_limits<int32_t>::max() &&
+                            Lines.IsExist(static_cast<int32_t>(row.Index));
         if (exists) {
             const auto k = static_cast<int32_t>(row.Index);
             row.Role = k == SelectedIndex ? RowRole::Selected : RowRole::Normal;

@@ -21,9 +21,9 @@ enum class RowRole {
 };
 
 struct Row {
-    int64_t Index = 0;    // the line index shown on the row (f + i)
+    int64_t Index = 0; // the line index shown on the row (f + i)
     RowRole Role = RowRole::Workspace;
-    std::u16string Text;  // "0000000 : " + the visible part of the line; empty for Workspace
+    std::u16string Text; // "0000000 : " + the visible part of the line; empty for Workspace
 };
 
 // "0000000 : ": the index with at least seven digits, then " : ".

@@ -6,7 +6,9 @@
 namespace {
 constexpr int32_t kBarLimit = 32767;
 
-int32_t barMaximum(const IScrollBar16* bar) { return bar ? bar->GetMaximum() : 0; }
+int32_t barMaximum(const IScrollBar16* bar) {
+    return bar ? bar->GetMaximum() : 0;
+}
 } // namespace
 
 // The quotient first, then the product, then the floor, all in double
