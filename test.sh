@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
+scripts/check-format.sh
 build_rowsmith build
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600

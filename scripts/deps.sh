@@ -6,7 +6,7 @@ RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ip
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
               desktop-file-utils appstream dpkg-dev fakeroot libbenchmark-dev x11-utils xclip
-              clang libclang-rt-14-dev)
+              clang libclang-rt-14-dev clang-format)
 
 ensure_packages() {
     local missing=()
