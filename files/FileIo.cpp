@@ -1,0 +1,112 @@
+#include "files/FileIo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace linefile {
+
+namespace testing {
+namespace {
+std::array<int, size_t(Step::Count)> armed{};
+std::array<int, size_t(Step::Count)> armedTimes{};
+size_t transferLimit = 0;
+size_t lineLimit = 0;
+} // namespace
+
+void FailAt(Step S, int Errno, int Times) {
+    armed[size_t(S)] = Errno;
+    armedTimes[size_t(S)] = Times;
+}
+void LimitTransfers(size_t MaxBytes) {
+    transferLimit = MaxBytes;
+}
+void LimitLines(size_t MaxLines) {
+    lineLimit = MaxLines;
+}
+void Reset() {
+    armed.fill(0);
+    armedTimes.fill(0);
+    transferLimit = 0;
+    lineLimit = 0;
+}
+} // namespace testing
+
+namespace detail {
+
+FileError FromErrno(int E) {
+    switch (E) {
+    case ENOENT:
+    case ENOTDIR:
+        return {ErrorKind::NotFound, E};
+    case EISDIR:
+        return {ErrorKind::IsDirectory, E};
+    case ENXIO: // opening a socket, or a device file with no device behind it
+        return {ErrorKind::NotRegularFile, E};
+    case EACCES:
+    case EPERM:
+        return {ErrorKind::PermissionDenied, E};
+    case EROFS:
+        return {ErrorKind::ReadOnlyFileSystem, E};
+    case ENOSPC:
+    case EDQUOT:
+        return {ErrorKind::NoSpace, E};
+    case ENOMEM:
+        return {ErrorKind::OutOfMemory, E};
+    default:
+        return {ErrorKind::Io, E};
+    }
+}
+
+bool Injected(testing::Step S) {
+    const size_t i = size_t(S);
+    if (testing::armedTimes[i] <= 0)
+        return false;
+    errno = testing::armed[i];
+    --testing::armedTimes[i];
+    return true;
+}
+
+size_t TransferSize(size_t Left) {
+    constexpr size_t kMaxChunk = size_t(1) << 30;
+    size_t n = std::min(Left, kMaxChunk);
+    if (testing::transferLimit)
+        n = std::min(n, testing::transferLimit);
+    return n;
+}
+
+size_t LineLimit() {
+    return testing::lineLimit;
+}
+
+void Fd::reset(int F) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = F;
+}
+
+FileError WriteAll(int F, std::string_view Bytes, testing::Step Fault) {
+    const char* p = Bytes.data();
+    size_t left = Bytes.size();
+    while (left > 0) {
+        ssize_t n;
+        if (Injected(Fault))
+            n = -1;
+        else
+            n = ::write(F, p, TransferSize(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (n == 0)
+            return FromErrno(ENOSPC);
+        p += n;
+        left -= size_t(n);
+    }
+    return {};
+}
+
+} // namespace detail
+} // namespace linefile
