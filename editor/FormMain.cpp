@@ -82,6 +82,11 @@ void FormMain::createToolBar() {
     picToolBar->setAutoFillBackground(true);
     picToolBar->setFocusPolicy(Qt::TabFocus);
     picToolBar->setGeometry(0, 0, TwipsToPixelsX(6705), TwipsToPixelsY(495));
+    // Presses, moves, double-clicks and wheel turns over the toolbar and its
+    // buttons are theirs: whatever they leave (the empty part, a button's
+    // right press) must not travel on to the list under them. A drag that
+    // began on the list still goes on over them, through the list's capture.
+    picToolBar->setAttribute(Qt::WA_NoMousePropagation);
 
     struct Button {
         QPushButton* FormMain::*Member;
@@ -118,6 +123,8 @@ void FormMain::createScrollBars() {
     hscData->setGeometry(TwipsToPixelsX(3600), TwipsToPixelsY(2640), TwipsToPixelsX(1215),
                          TwipsToPixelsY(255));
     for (QScrollBar* bar : {vscData, hscData}) {
+        // What the bar leaves (a right press, a move without buttons) stays off the list.
+        bar->setAttribute(Qt::WA_NoMousePropagation);
         bar->setRange(0, 32767);
         bar->setSingleStep(1);
         bar->setPageStep(1);

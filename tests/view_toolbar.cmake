@@ -1,0 +1,1 @@
+rs_add_widget_test(view_toolbar_test view_toolbar_test.cpp)
