@@ -1,6 +1,7 @@
 #include "editor/FormMain.h"
 
 #include "files/LineFile.h"
+#include "files/PathText.h"
 #include "inputbox/modInputBoxEx.h"
 
 #include "platform/MsgBox.h"
@@ -10,8 +11,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -246,10 +245,17 @@ void FormMain::StartUp(const QString& StartupPath) {
     // Every double quote goes, wherever it stands; nothing else is trimmed or split.
     QString path = StartupPath;
     path.remove(QLatin1Char('"'));
-    if (!path.isEmpty() && linefile::IsExistingFile(QFile::encodeName(path).toStdString())) {
+    const std::string bytes = linefile::TextToPath(path.toStdU16String());
+    if (!path.isEmpty() && linefile::IsExistingFile(bytes)) {
         // The full path, so that a later Save writes this file whatever the
-        // current folder has become by then.
-        OpenFile(QFileInfo(path).absoluteFilePath());
+        // current folder has become by then; made absolute by putting the
+        // folder in front, since ".." after a symbolic link is not the folder
+        // that removing it as text would give.
+        OpenFile(QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes))));
+        // A file that exists but cannot be read: after the message, the
+        // editor is exactly as after New.
+        if (FileName.isEmpty())
+            mnuFileNew_Click();
         return;
     }
     mnuFileNew_Click();
