@@ -1,0 +1,1 @@
+rs_add_widget_test(platform_msgbox_test platform_msgbox_test.cpp)
