@@ -47,6 +47,9 @@ FormInputBoxEx::FormInputBoxEx(QWidget* parent)
     txtInput = new SingleLineEdit(this);
     txtInput->setObjectName(QStringLiteral("txtInput"));
 
+    // Screen readers name the text box by its prompt.
+    lblMessage->setBuddy(txtInput);
+
     cmdOK = new QPushButton(kOKCaption, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);

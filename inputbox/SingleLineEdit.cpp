@@ -1,5 +1,7 @@
 #include "inputbox/SingleLineEdit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -70,7 +74,100 @@ struct SingleLineEdit::Piece {
     }
 };
 
+// What assistive technology sees: an editable text with its caret,
+// selection and characters, read only when asked for.
+class SingleLineEditAccessible : public QAccessibleWidget,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface {
+public:
+    explicit SingleLineEditAccessible(SingleLineEdit* Edit)
+        : QAccessibleWidget(Edit, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType Type) override {
+        if (Type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (Type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(Type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text Kind) const override {
+        return Kind == QAccessible::Value ? edit()->text() : QAccessibleWidget::text(Kind);
+    }
+    void setText(QAccessible::Text Kind, const QString& Text) override {
+        if (Kind == QAccessible::Value)
+            edit()->replace(0, edit()->m_text.size(), edit()->acceptable(Text, edit()->m_text.size()),
+                            SingleLineEdit::EditKind::Other);
+        else
+            QAccessibleWidget::setText(Kind, Text);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int Index, int* Start, int* End) const override {
+        *Start = *End = 0;
+        if (Index == 0 && edit()->hasSelectedText()) {
+            *Start = offset(std::min(edit()->m_cursor, edit()->m_anchor));
+            *End = offset(std::max(edit()->m_cursor, edit()->m_anchor));
+        }
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int Start, int End) override { edit()->setSelection(Start, End - Start); }
+    void removeSelection(int) override { edit()->deselect(); }
+    void setSelection(int, int Start, int End) override { edit()->setSelection(Start, End - Start); }
+    int cursorPosition() const override { return offset(edit()->m_cursor); }
+    void setCursorPosition(int Position) override { edit()->setCursorPosition(Position); }
+    QString text(int Start, int End) const override { return edit()->m_text.mid(Start, End - Start); }
+    int characterCount() const override { return offset(edit()->m_text.size()); }
+    QRect characterRect(int Offset) const override {
+        const QRect r = edit()->characterRect(Offset);
+        return r.isValid() ? QRect(edit()->mapToGlobal(r.topLeft()), r.size()) : QRect();
+    }
+    int offsetAtPoint(const QPoint& Point) const override {
+        return offset(edit()->positionAt(edit()->mapFromGlobal(Point).x()));
+    }
+    void scrollToSubstring(int Start, int) override { edit()->setCursorPosition(Start); }
+    QString attributes(int Offset, int* Start, int* End) const override {
+        *Start = *End = Offset;
+        return QString();
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int Start, int End) override { replaceText(Start, End, QString()); }
+    void insertText(int Offset, const QString& Text) override { replaceText(Offset, Offset, Text); }
+    void replaceText(int Start, int End, const QString& Text) override {
+        const qsizetype size = edit()->m_text.size();
+        const qsizetype from = std::clamp<qsizetype>(Start, 0, size);
+        const qsizetype to = std::clamp<qsizetype>(End, from, size);
+        edit()->replace(from, to, edit()->acceptable(Text, to - from), SingleLineEdit::EditKind::Other);
+    }
+
+private:
+    SingleLineEdit* edit() const { return static_cast<SingleLineEdit*>(widget()); }
+    // Offsets are ints here; a text longer than that is told up to there.
+    static int offset(qsizetype Position) { return int(std::min<qsizetype>(Position, INT_MAX)); }
+};
+
+namespace {
+
+QAccessibleInterface* accessibleFor(const QString& ClassName, QObject* Object) {
+    if (ClassName == QLatin1String("SingleLineEdit") && Object && Object->isWidgetType())
+        return new SingleLineEditAccessible(static_cast<SingleLineEdit*>(Object));
+    return nullptr;
+}
+
+} // namespace
+
 SingleLineEdit::SingleLineEdit(QWidget* Parent) : QWidget(Parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&accessibleFor);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression);
@@ -85,6 +182,7 @@ SingleLineEdit::~SingleLineEdit() = default;
 // Text, caret and selection
 
 void SingleLineEdit::setText(const QString& Text) {
+    const QString old = m_text;
     m_text = Text.left(beforeLineBreak(Text));
     m_history.clear();
     m_undoAt = 0;
@@ -93,6 +191,7 @@ void SingleLineEdit::setText(const QString& Text) {
     m_cursor = m_anchor = m_text.size();
     m_viewStart = 0;
     changed();
+    tellAssistiveTechnology(0, old, m_text);
 }
 
 void SingleLineEdit::setMaxLength(int Length) {
@@ -132,6 +231,7 @@ void SingleLineEdit::moveCursor(qsizetype Position, Selecting How) {
     restartBlink();
     update();
     updateMicroFocus();
+    tellCaretMoved();
 }
 
 // The next or previous caret position by characters (a whole cluster, such
@@ -207,6 +307,7 @@ void SingleLineEdit::replace(qsizetype From, qsizetype To, const QString& Text, 
     m_text.replace(From, To - From, Text);
     m_cursor = m_anchor = From + Text.size();
     changed();
+    tellAssistiveTechnology(From, removed, Text);
     m_merge = true;
 }
 
@@ -249,6 +350,7 @@ void SingleLineEdit::undo() {
     m_anchor = std::min(e.AnchorBefore, m_text.size());
     m_merge = false;
     changed();
+    tellAssistiveTechnology(e.At, e.Inserted, e.Removed);
 }
 
 void SingleLineEdit::redo() {
@@ -259,6 +361,7 @@ void SingleLineEdit::redo() {
     m_cursor = m_anchor = e.At + e.Inserted.size();
     m_merge = false;
     changed();
+    tellAssistiveTechnology(e.At, e.Removed, e.Inserted);
 }
 
 void SingleLineEdit::cut() {
@@ -282,6 +385,40 @@ void SingleLineEdit::publishSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (hasSelectedText() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+// Screen readers hear of every change and caret move; without one connected
+// this costs one test.
+void SingleLineEdit::tellAssistiveTechnology(qsizetype At, const QString& Removed, const QString& Inserted) {
+    if (!QAccessible::isActive())
+        return;
+    const int at = int(std::min<qsizetype>(At, INT_MAX));
+    if (!Removed.isEmpty() && !Inserted.isEmpty()) {
+        QAccessibleTextUpdateEvent event(this, at, Removed, Inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (!Removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, at, Removed);
+        QAccessible::updateAccessibility(&event);
+    } else if (!Inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, at, Inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+    tellCaretMoved();
+}
+
+void SingleLineEdit::tellCaretMoved() {
+    if (!QAccessible::isActive())
+        return;
+    const auto offset = [](qsizetype P) { return int(std::min<qsizetype>(P, INT_MAX)); };
+    if (hasSelectedText()) {
+        QAccessibleTextSelectionEvent event(this, offset(std::min(m_cursor, m_anchor)),
+                                            offset(std::max(m_cursor, m_anchor)));
+        event.setCursorPosition(offset(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(this, offset(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SingleLineEdit::changed() {
@@ -437,6 +574,18 @@ qsizetype SingleLineEdit::positionAt(int X) const {
     return v.fromLayout(v.Line.xToCursor(X - r.left(), QTextLine::CursorBetweenCharacters));
 }
 
+// The box of the character at Position, when it is in view (widget coordinates).
+QRect SingleLineEdit::characterRect(qsizetype Position) const {
+    const Piece& v = view();
+    if (Position < v.Start || Position >= v.Start + v.Length)
+        return QRect();
+    const QRect r = textRect();
+    const qreal left = v.Line.cursorToX(v.toLayout(Position));
+    const qreal right = v.Line.cursorToX(v.toLayout(step(Position, Direction::Forward, Unit::Character)));
+    return QRect(r.x() + int(std::min(left, right)), textTop(r), std::max(1, int(std::abs(right - left))),
+                 fontMetrics().height());
+}
+
 // ---------------------------------------------------------------------------
 // Painting and size
 
@@ -573,6 +722,11 @@ bool typesText(const QKeyEvent* Event) {
            (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+// Ctrl+Y redoes too, whatever the platform's own binding.
+bool isCtrlY(const QKeyEvent* Event) {
+    return Event->key() == Qt::Key_Y && Event->modifiers() == Qt::ControlModifier;
+}
+
 using K = QKeySequence;
 constexpr K::StandardKey kEditingKeys[] = {
     K::Undo,
@@ -613,7 +767,7 @@ bool SingleLineEdit::event(QEvent* Event) {
     // Keys this box acts on are its own, whatever shortcut they might also be.
     if (Event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(Event);
-        bool mine = typesText(key) || key->key() == Qt::Key_Backspace;
+        bool mine = typesText(key) || isCtrlY(key) || key->key() == Qt::Key_Backspace;
         for (const K::StandardKey k : kEditingKeys)
             mine = mine || key->matches(k);
         if (mine) {
@@ -631,7 +785,7 @@ void SingleLineEdit::keyPressEvent(QKeyEvent* Event) {
     const auto is = [Event](K::StandardKey Key) { return Event->matches(Key); };
     if (is(K::Undo)) {
         undo();
-    } else if (is(K::Redo)) {
+    } else if (is(K::Redo) || isCtrlY(Event)) {
         redo();
     } else if (is(K::SelectAll)) {
         selectAll();

@@ -79,6 +79,8 @@ protected:
     void timerEvent(QTimerEvent* Event) override;
 
 private:
+    friend class SingleLineEditAccessible;
+
     enum class Direction { Back, Forward };
     enum class Unit { Character, Word };
     enum class EditKind { Typing, DeletingBack, DeletingForward, Other };
@@ -107,6 +109,7 @@ private:
     void ensureCaretVisible();
     qsizetype startToShowUpTo(qsizetype End) const;
     qsizetype positionAt(int X) const;
+    QRect characterRect(qsizetype Position) const;
 
     qsizetype step(qsizetype From, Direction Way, Unit By) const;
     void selectWordAt(qsizetype Position);
@@ -117,6 +120,8 @@ private:
     void deleteOrSelection(Direction Way, Unit By);
     void moveCursor(qsizetype Position, Selecting How);
     void changed();
+    void tellAssistiveTechnology(qsizetype At, const QString& Removed, const QString& Inserted);
+    void tellCaretMoved();
     void restartBlink();
     void publishSelection() const;
     qsizetype surroundingStart() const;

@@ -6,7 +6,9 @@
 #include "inputbox/SingleLineEdit.h"
 #include "inputbox/modInputBoxEx.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -228,6 +230,9 @@ private slots:
         QCOMPARE(edit->text(), QString());
         press(edit, QKeySequence::Redo);
         QCOMPARE(edit->text(), QStringLiteral("abc"));
+        press(edit, QKeySequence::Undo);
+        QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier); // on every platform
+        QCOMPARE(edit->text(), QStringLiteral("abc"));
         press(edit, QKeySequence::SelectAll);
         QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->text(), QString());
@@ -310,6 +315,35 @@ private slots:
         QApplication::sendEvent(edit, &commit);
         QCOMPARE(edit->text().left(3), QStringLiteral("漢字0"));
         QCOMPARE(edit->cursorPosition(), 2);
+    }
+
+    // Assistive technology reads and edits the text, and names the box by
+    // the prompt above it.
+    void accessibility() {
+        edit->setText(QStringLiteral("hello world"));
+        edit->setSelection(6, 5);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("hello world"));
+        QVERIFY(a->state().editable);
+        QAccessibleTextInterface* text = a->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 11);
+        QCOMPARE(text->text(0, 5), QStringLiteral("hello"));
+        QCOMPARE(text->cursorPosition(), 11);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 6);
+        QCOMPARE(end, 11);
+        QVERIFY(text->characterRect(0).isValid());
+        a->editableTextInterface()->replaceText(0, 5, QStringLiteral("good\nbye"));
+        QCOMPARE(edit->text(), QStringLiteral("good world"));
+
+        FormInputBoxEx box;
+        box.lblMessage->setText(QStringLiteral("新しい値は？"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(box.txtInput)->text(QAccessible::Name),
+                 QStringLiteral("新しい値は？"));
     }
 
     // The context menu is the toolkit's line edit menu, in its translation.
