@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
-build_rowsmith build
+build_rowsmith default >/dev/null
 tests/e2e/run.sh "$PWD/build/rowsmith" screenshots "$PWD/docs"

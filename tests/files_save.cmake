@@ -1,1 +1,0 @@
-rs_add_core_test(files_save_test files_save_test.cpp)

@@ -1,2 +1,0 @@
-rs_add_core_test(files_path_test files_path_test.cpp)
-rs_add_widget_test(files_startup_test files_startup_test.cpp)

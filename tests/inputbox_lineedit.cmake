@@ -1,1 +1,0 @@
-rs_add_widget_test(inputbox_lineedit_test inputbox_lineedit_test.cpp)

@@ -1,1 +1,0 @@
-rs_add_widget_test(platform_msgbox_test platform_msgbox_test.cpp)

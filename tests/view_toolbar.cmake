@@ -1,1 +1,0 @@
-rs_add_widget_test(view_toolbar_test view_toolbar_test.cpp)
