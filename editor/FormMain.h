@@ -1,6 +1,7 @@
 // The main window and its one document.
 #pragma once
 
+#include "files/LineFile.h"
 #include "lines/clsStringArray.h"
 #include "view/clsLongScroll.h"
 
@@ -36,6 +37,9 @@ public:
     int32_t SelectedIndex = 0;
     std::u16string FindText;
     clsLongScroll VScroll;
+    // The character set the document was read in and is saved in: the
+    // locale's for a new document, else the one its file was read in.
+    const linefile::Codec& DocumentCharset() const { return m_charset; }
     // How many times DrawLines has run (for tests and diagnostics).
     int DrawLinesCount = 0;
 
@@ -165,6 +169,7 @@ private:
     mutable QFont narrowestFont_;
     mutable qreal narrowestAdvance_ = 0;
     std::unique_ptr<IScrollBar16> vscAdapter_;
+    linefile::Codec m_charset = linefile::LocaleCodec();
     // Key preview bookkeeping (view/FormMainSelection.cpp).
     const QEvent* previewedEvent_ = nullptr;
     quint64 previewedStamp_ = 0;

@@ -20,24 +20,28 @@ constexpr int64_t kWaitBytes = 4 << 20; // show the wait cursor from 4 MB on
 const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QStringLiteral("*.*");
 
 void showError(FormMain* Form, const linefile::FileError& Error, const QString& Name, bool Writing) {
-    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(
-                               Error, QFile::encodeName(Name).toStdString(), Writing)));
+    platform::MsgBox(
+        Form, QString::fromStdString(linefile::DescribeError(Error, QFile::encodeName(Name).toStdString(),
+                                                             Writing, Form->DocumentCharset())));
 }
 
 } // namespace
 
 void FormMain::OpenFile(const QString& Name) {
     linefile::FileError error;
+    linefile::Codec readIn;
     {
         platform::WaitCursor wait(QFileInfo(Name).size(), kWaitBytes);
-        error = linefile::ReadLineFile(QFile::encodeName(Name).toStdString(), linefile::LocaleCodec(), Lines);
+        error = linefile::ReadLineFile(QFile::encodeName(Name).toStdString(), linefile::LocaleCodec(), Lines,
+                                       &readIn);
     }
     if (error) {
-        // The document, its name and the view stay as they were.
+        // The document, its name, its character set and the view stay as they were.
         showError(this, error, Name, false);
         return;
     }
     FileName = Name;
+    m_charset = readIn;
     DrawLines();
 }
 
@@ -47,8 +51,7 @@ void FormMain::SaveFile(const QString& Name) {
     linefile::FileError error;
     {
         platform::WaitCursor wait(Lines.GetSize(), 200000);
-        error =
-            linefile::WriteLineFile(QFile::encodeName(Name).toStdString(), Lines, linefile::LocaleCodec());
+        error = linefile::WriteLineFile(QFile::encodeName(Name).toStdString(), Lines, m_charset);
     }
     if (error)
         showError(this, error, Name, true);

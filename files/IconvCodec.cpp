@@ -50,8 +50,9 @@ void dropCarriageReturns(std::u16string& Text) {
 
 } // namespace
 
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable) {
     std::u16string r;
+    bool undecodable = false;
     Converter conv(Utf16, Charset.c_str());
     if (!conv.ok()) {
         // A character set nobody knows: ASCII as it is, every other byte escaped.
@@ -59,7 +60,10 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
         for (size_t i = 0; i < Bytes.size(); ++i) {
             const auto b = static_cast<uint8_t>(Bytes[i]);
             r[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
+            undecodable |= b >= 0x80;
         }
+        if (Undecodable)
+            *Undecodable = undecodable;
         dropCarriageReturns(r);
         return r;
     }
@@ -81,6 +85,7 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
             continue;
         }
         // EILSEQ or EINVAL: keep the byte and step over it.
+        undecodable = true;
         if (used == r.size())
             grow();
         r[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
@@ -100,6 +105,8 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
     }
     r.resize(used);
     dropCarriageReturns(r);
+    if (Undecodable)
+        *Undecodable = undecodable;
     return r;
 }
 

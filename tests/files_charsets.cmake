@@ -1,0 +1,1 @@
+rs_add_core_test(files_charsets_test files_charsets_test.cpp)
