@@ -163,9 +163,9 @@ private:
     void createToolBar();
     void createScrollBars();
     void createMenus();
-    // How many code units of a line are enough to fill Width pixels.
-    std::size_t visibleUnits(int Width) const;
-    // The narrowest printable ASCII advance of the font it was measured in.
+    // The narrowest printable ASCII advance in the window's font, kept with
+    // the font it was measured in.
+    qreal narrowestAdvance() const;
     mutable QFont narrowestFont_;
     mutable qreal narrowestAdvance_ = 0;
     std::unique_ptr<IScrollBar16> vscAdapter_;

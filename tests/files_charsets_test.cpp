@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,20 +22,8 @@ using testtext::normalised;
 
 namespace {
 
-// Text in UTF-8 -> bytes in Charset; every character must have a form there.
 std::string encode(std::string_view Utf8, const char* Charset) {
-    iconv_t cd = iconv_open(Charset, "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << Charset;
-    std::string out(Utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(Utf8.data());
-    size_t inLeft = Utf8.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), size_t(-1)) << Charset;
-    EXPECT_NE(iconv(cd, nullptr, nullptr, &o, &outLeft), size_t(-1)) << Charset;
-    iconv_close(cd);
-    out.resize(size_t(o - out.data()));
-    return out;
+    return testtext::encodeAs(Utf8, Charset);
 }
 
 // UTF-8 -> the editor's text (the tests' own strings are all valid).
@@ -181,4 +168,53 @@ TEST_F(CharsetFiles, EachFileIsReadInItsSetAndSavedByteForByte) {
         ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, readIn));
         EXPECT_EQ(slurp(path("out.txt")), normalised(c.bytes));
     }
+}
+
+// Under a locale whose set is not UTF-8 that set still comes first; the
+// detector is asked only about files it does not read.
+TEST_F(CharsetFiles, LocaleSetComesFirst) {
+    const Codec locale("EUC-JP");
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string chosen;
+        bool exact;
+    };
+    const Row rows[] = {
+        {"EUC-JP", encode(kJapanese, "EUC-JP"), "EUC-JP", true},
+        {"ASCII", "plain\r\ntext\n", "EUC-JP", true},
+        {"CP932", encode(kCp932, "CP932"), "CP932", true},
+        {"UTF-8", kJapanese, "UTF-8", true},
+        // Kept as the locale's set reads it; EUC-JP writes some of it back otherwise.
+        {"too little to tell", encode("名簿 日本語\n", "CP932"), "EUC-JP", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        spit(path("in.txt"), r.bytes);
+        clsStringArray lines;
+        Codec readIn("X-NONE");
+        ASSERT_FALSE(ReadLineFile(path("in.txt"), locale, lines, &readIn));
+        EXPECT_EQ(readIn.Charset(), r.chosen);
+        if (!r.exact)
+            continue;
+        ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, readIn));
+        EXPECT_EQ(slurp(path("out.txt")), normalised(r.bytes));
+    }
+}
+
+// A character the file's set cannot hold (an emoji in a CP932 file): nothing
+// is written, and the message names that set.
+TEST_F(CharsetFiles, CharacterTheSetCannotHoldLeavesTheFile) {
+    const std::string bytes = encode(kJapanese, "CP932");
+    spit(path("doc.txt"), bytes);
+    clsStringArray lines;
+    Codec readIn;
+    ASSERT_FALSE(ReadLineFile(path("doc.txt"), Codec("UTF-8"), lines, &readIn));
+    ASSERT_EQ(readIn.Charset(), "CP932");
+    lines.Push(u"絵文字 \U0001F600");
+    const FileError e = WriteLineFile(path("doc.txt"), lines, readIn);
+    EXPECT_EQ(e.Kind, ErrorKind::Unencodable);
+    EXPECT_EQ(slurp(path("doc.txt")), bytes);
+    EXPECT_NE(DescribeError(e, path("doc.txt"), true, readIn).find("文字コード「CP932」で表せない文字"),
+              std::string::npos);
 }
