@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs every test through ctest.
+# Installs what is missing, checks the format, builds in build/ and runs every
+# test through ctest; then the sanitizer run, the fuzz targets and the arm64
+# core tests (RS_HARDENING=0 skips those three).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
 scripts/check-format.sh
-build_rowsmith build
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 600
-[ "${RS_HARDENING:-1}" = 0 ] || { ../scripts/sanitize.sh && ../scripts/fuzz.sh "${RS_FUZZ_SECONDS:-60}"; }
+build_rowsmith default >/dev/null
+ctest --preset default -j"$(nproc)"
+if [ "${RS_HARDENING:-1}" != 0 ]; then
+    scripts/sanitize.sh
+    scripts/fuzz.sh "${RS_FUZZ_SECONDS:-60}"
+    scripts/cross-arm64.sh
+fi

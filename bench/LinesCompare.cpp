@@ -5,6 +5,8 @@
 //   lines_compare equal FILE COUNT       COUNT identical lines
 //   lines_compare sort FILE [OUT]        prints seconds; writes the sorted lines to OUT
 //   lines_compare shuffle FILE           prints seconds
+#include "files/LineFile.h"
+#include "files/TextCodecs.h"
 #include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,81 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A plain UTF-8 decoder: malformed bytes become U+FFFD.
-std::u16string decodeUtf8(const std::string& in) {
-    std::u16string out;
-    out.resize(in.size());
-    size_t o = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const size_t n = in.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            out[o++] = static_cast<char16_t>(c);
-            ++i;
-            continue;
-        }
-        const int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-        unsigned cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
-        bool ok = extra > 0;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= n || (p[i + static_cast<size_t>(k)] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
-        }
-        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
-                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            out[o++] = u'\xFFFD';
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out[o++] = static_cast<char16_t>(cp);
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
-    out.resize(o);
-    return out;
-}
-
-void appendUtf8(std::string& out, std::u16string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-}
-
-bool readFile(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool writeFile(const char* path, const std::string& data) {
@@ -188,18 +114,15 @@ int main(int argc, char** argv) {
     if (command != "sort" && command != "shuffle")
         return usage();
 
-    std::string bytes;
-    if (!readFile(path, bytes)) {
+    auto start = Clock::now();
+    clsStringArray lines;
+    if (linefile::ReadLineFile(path, linefile::Codec("UTF-8"), lines)) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 1;
     }
-    auto start = Clock::now();
-    std::u16string text = decodeUtf8(bytes);
-    const bool endsWithLf = !text.empty() && text.back() == u'\n';
-    clsStringArray lines;
-    lines.InitSplit(std::move(text), u'\n');
-    if (endsWithLf)
-        lines.Pop(); // the empty piece after the final line end
+    // The empty piece after the final line end is not a line to the tools compared with.
+    if (lines.GetSize() > 0 && lines.View(lines.GetSize() - 1).empty())
+        lines.Pop();
     std::printf("load %.4f lines %d\n", since(start), lines.GetSize());
 
     start = Clock::now();
@@ -216,10 +139,13 @@ int main(int argc, char** argv) {
 
     if (command == "sort" && argc >= 4) {
         std::string out;
-        out.reserve(bytes.size());
         for (int32_t i = 0; i < lines.GetSize(); ++i) {
-            appendUtf8(out, lines.View(i));
-            out += '\n';
+            const std::u16string_view text = lines.View(i);
+            const size_t at = out.size();
+            out.resize(at + text.size() * 3 + 1);
+            char* end = linefile::detail::PutUtf8(text, out.data() + at);
+            *end++ = '\n';
+            out.resize(size_t(end - out.data()));
         }
         if (!writeFile(argv[3], out))
             return 1;

@@ -16,12 +16,14 @@
 //   bigfile close FILE               New (InitSize(0)) on an opened file
 #include "editor/TextSearch.h"
 #include "files/LineFile.h"
+#include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -62,16 +64,11 @@ size_t fileSize(const char* Path) {
     return size_t(st.st_size);
 }
 
-// xorshift64*: the same numbers on every machine and library.
+// The editor's own generator from a fixed seed: the same files on every machine.
 struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 2685821657736338717ull;
-    }
-    uint32_t below(uint32_t N) { return uint32_t((next() >> 32) % N); }
+    explicit Rng(uint64_t Seed) { m_generator.Reseed(Seed); }
+    uint32_t below(uint32_t N) { return std::min(uint32_t(m_generator.Next() * N), N - 1); }
+    clsRandom m_generator;
 };
 
 const char* const kWords[] = {
@@ -140,7 +137,7 @@ void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::st
 
 void generate(const char* Path, size_t Megabytes) {
     std::ofstream out(Path, std::ios::binary);
-    Rng r{0x9E3779B97F4A7C15ull};
+    Rng r(0x9E3779B97F4A7C15ull);
     std::vector<std::string> recent;
     uint64_t clock = 0;
     std::string line, buffer;
@@ -213,7 +210,7 @@ int main(int argc, char** argv) {
             out << line;
     } else if (cmd == "long") {
         std::ofstream out(path, std::ios::binary);
-        Rng r{7};
+        Rng r(7);
         for (int i = 0; i < 10; ++i) {
             std::string line;
             while (line.size() < 10'000'000)

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Sorts and shuffles the same files with GNU sort / shuf and with the line
 # list, in one run, and prints the ratios against their targets.
-#   bench/compare.sh [BUILD_DIR] [MEGABYTES]
+#   bench/compare.sh [BUILD_DIR] [MEGABYTES]   (default: build-bench/, the bench preset)
 # Only Sort and Shuffle of the line list are timed; the tools' times include
 # their reading and writing, which is what a user waits for with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-}
 megabytes=${2:-100}
-tool=$build/bench/lines_compare
-if [[ ! -x $tool ]]; then
-  cmake --build "$build" -j2 --target lines_compare
+if [[ -z $build ]]; then
+  . scripts/deps.sh
+  build=$(build_rowsmith bench)
 fi
+tool=$build/bench/lines_compare
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

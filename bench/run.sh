@@ -4,7 +4,7 @@
 # the same run on the same generated files. Prints medians, ratios, targets
 # and PASS/FAIL.
 #
-#   bench/run.sh [BUILD_DIR]
+#   bench/run.sh [BUILD_DIR]     (default: build-bench/, the bench preset)
 #
 # Environment:
 #   RS_BENCH_SIZES   sizes in MB to test (default "100 1000")
@@ -14,7 +14,7 @@
 #                    $TMPDIR or /tmp; removed at the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-}
 sizes=${RS_BENCH_SIZES:-100 1000}
 reps_small=${RS_BENCH_REPS:-5}
 reps_big=${RS_BENCH_BIGREPS:-1}
@@ -22,10 +22,14 @@ reps_big=${RS_BENCH_BIGREPS:-1}
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
 ensure_packages vim coreutils sed grep
-if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_WERROR=ON
+ensure_packages "${RS_BUILD_PKGS[@]}" libbenchmark-dev
+if [[ -z $build ]]; then
+  build=$(build_rowsmith bench)
+else
+  [[ -f $build/build.ninja ]] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  cmake "$build" -DROWSMITH_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 --target bigfile bigfile_view >/dev/null
 fi
-cmake --build "$build" -j2 --target bigfile bigfile_view >/dev/null
 tool=$build/bench/bigfile
 view=$build/bench/bigfile_view
 

@@ -1,6 +1,7 @@
 // The main window and its one document.
 #pragma once
 
+#include "editor/LineCommands.h"
 #include "files/LineFile.h"
 #include "lines/clsStringArray.h"
 #include "view/clsLongScroll.h"
@@ -158,6 +159,10 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Focus and DrawLines as a command's outcome asks.
+    void updateView(rowsmith::ViewUpdate Update);
+    bool askFindText();
+    void findNext(rowsmith::SearchDirection Direction);
     void vscData_Change();
     void hscData_Change();
     void createToolBar();

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(platform::AppTitle);
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2").arg(platform::AppMajor).arg(platform::AppMinor));
-    QApplication::setDesktopFileName(QStringLiteral("org.rowsmith.Rowsmith"));
+    QApplication::setDesktopFileName(QLatin1String(platform::AppId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rowsmith/rowsmith.png")));
 
     // The interface is Japanese whatever the locale, so Qt's own dialogs are too.

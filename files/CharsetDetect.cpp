@@ -1,6 +1,8 @@
 #include "files/CharsetDetect.h"
 
+#if ROWSMITH_HAVE_UCHARDET
 #include <uchardet/uchardet.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +42,7 @@ size_t utf8Sequence(const uint8_t* S, size_t N, size_t I) {
     return length;
 }
 
+#if ROWSMITH_HAVE_UCHARDET
 struct DetectorDeleter {
     void operator()(uchardet* D) const { uchardet_delete(D); }
 };
@@ -53,6 +56,12 @@ std::string ask(std::string_view Sample) {
     const char* name = uchardet_get_charset(detector.get());
     return name ? std::string(name) : std::string();
 }
+#else
+// A cross build without the detector (files/CMakeLists.txt): no answer.
+std::string ask(std::string_view) {
+    return {};
+}
+#endif
 
 // The sets the detector names in which characters take more than one byte:
 // for those the exact round trip is evidence of its own.

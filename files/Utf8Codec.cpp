@@ -1,10 +1,10 @@
 // UTF-8 <-> UTF-16 for the line file format. Strict decoding: overlong forms,
 // encoded surrogates, code points above U+10FFFF and cut-off sequences do not
 // decode, and each of their bytes is kept as U+DC00 + byte. Runs of ASCII take
-// an SSE2 path 16 bytes at a time.
+// an SSE2 path 16 bytes at a time where there is one.
 #include "files/TextCodecs.h"
+#include "lines/Simd.h"
 
-#include <emmintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -117,9 +117,12 @@ size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Unde
     char16_t* d = Out;
     size_t i = 0, j = 0;
     bool undecodable = false;
+#if ROWSMITH_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
+#endif
     while (i < n) {
+#if ROWSMITH_SSE2
         // ASCII without CR: widen 16 bytes at once. The stores may run past the
         // part that counts; j <= i keeps them inside the buffer.
         while (i + 16 <= n) {
@@ -134,6 +137,7 @@ size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Unde
             if (special)
                 break;
         }
+#endif
         // One character at a time until the next ASCII byte.
         while (i < n) {
             const uint8_t b = s[i];
@@ -191,72 +195,33 @@ inline bool isEscape(char16_t U) {
     return U >= 0xDC80 && U <= 0xDCFF;
 }
 
-// The sum of the signed 16-bit lanes.
-inline int64_t laneSum(__m128i V) {
-    const __m128i pairs = _mm_madd_epi16(V, _mm_set1_epi16(1));
-    const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128i all = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(all);
-}
-
-// Bytes for one line, or SIZE_MAX when a unit cannot be written.
-size_t utf8Size(std::u16string_view Text) {
-    const char16_t* p = Text.data();
+// True when Text holds a surrogate that is neither half of a pair nor an
+// escaped byte: a unit that UTF-8 cannot hold.
+bool hasUnpairedSurrogate(std::u16string_view Text) {
     const size_t n = Text.size();
-    size_t i = 0;
-    int64_t bytes = 0;
-    const __m128i m80 = _mm_set1_epi16(short(0xFF80));
-    const __m128i m800 = _mm_set1_epi16(short(0xF800));
-    const __m128i surr = _mm_set1_epi16(short(0xD800));
-    const __m128i zero = _mm_setzero_si128();
-    // Each unit outside the surrogates takes 3 bytes, less one below U+0800 and
-    // one more below U+0080; the lanes of `less` count those down (-1 each).
-    __m128i less = zero;
-    int rounds = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i top = _mm_and_si128(v, m800);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surr)) == 0) {
-                less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(v, m80), zero));
-                less = _mm_add_epi16(less, _mm_cmpeq_epi16(top, zero));
-                bytes += 24;
-                i += 8;
-                if (++rounds == 8192) { // before a lane can overflow
-                    bytes += laneSum(less);
-                    less = zero;
-                    rounds = 0;
-                }
-                continue;
-            }
-        }
-        const char16_t u = p[i];
-        if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
-            bytes += 4;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t u = Text[i];
+        if (isHigh(u) && i + 1 < n && isLow(Text[i + 1]))
             ++i;
-        } else if (isEscape(u))
-            bytes += 1;
-        else if (isHigh(u) || isLow(u))
-            return SIZE_MAX;
-        else
-            bytes += 3;
-        ++i;
+        else if ((isHigh(u) || isLow(u)) && !isEscape(u))
+            return true;
     }
-    return size_t(bytes + laneSum(less));
+    return false;
 }
 
-char* utf8Put(std::u16string_view Text, char* Out) {
+} // namespace
+
+char* PutUtf8(std::u16string_view Text, char* Out) {
     const char16_t* p = Text.data();
     const size_t n = Text.size();
     auto* o = reinterpret_cast<uint8_t*>(Out);
     size_t i = 0;
+#if ROWSMITH_SSE2
     const __m128i m80 = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
+#endif
     while (i < n) {
+#if ROWSMITH_SSE2
         if (i + 16 <= n) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
@@ -268,6 +233,7 @@ char* utf8Put(std::u16string_view Text, char* Out) {
                 continue;
             }
         }
+#endif
         const char16_t u = p[i++];
         if (u < 0x80) {
             *o++ = uint8_t(u);
@@ -291,21 +257,16 @@ char* utf8Put(std::u16string_view Text, char* Out) {
     return reinterpret_cast<char*>(o);
 }
 
-} // namespace
-
-char* PutUtf8(std::u16string_view Text, char* Out) {
-    return utf8Put(Text, Out);
-}
-
 namespace {
 
 // True when a line holds no surrogate at all: eight units at a time.
 bool noSurrogates(std::u16string_view Text) {
     const char16_t* p = Text.data();
     const size_t n = Text.size();
+    size_t i = 0;
+#if ROWSMITH_SSE2
     const __m128i m800 = _mm_set1_epi16(short(0xF800));
     const __m128i surr = _mm_set1_epi16(short(0xD800));
-    size_t i = 0;
     __m128i any = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -313,6 +274,7 @@ bool noSurrogates(std::u16string_view Text) {
     }
     if (_mm_movemask_epi8(any) != 0)
         return false;
+#endif
     for (; i < n; ++i)
         if ((p[i] & 0xF800) == 0xD800)
             return false;
@@ -325,7 +287,7 @@ bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
         __builtin_prefetch(Lines.View(i + 8).data());
         const std::u16string_view text = Lines.View(i);
         // Surrogates are rare: only a line that has some is looked at closely.
-        if (!noSurrogates(text) && utf8Size(text) == SIZE_MAX)
+        if (!noSurrogates(text) && hasUnpairedSurrogate(text))
             return false;
     }
     return true;
@@ -396,7 +358,7 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
             if (size_t(begin + PieceBytes - o) < take * 3)
                 if (const FileError e = flush())
                     return e;
-            o = utf8Put(text.substr(0, take), o);
+            o = PutUtf8(text.substr(0, take), o);
             text.remove_prefix(take);
         }
     }

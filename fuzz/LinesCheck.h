@@ -24,8 +24,23 @@ namespace lines_detail {
 
 using Model = std::vector<std::u16string>;
 
-// Lists are kept small so that each step can compare everything.
+// Lists are kept small so that each step can compare everything: few lines,
+// and few units in all. A step that would go past either is skipped. Long
+// texts still come (PickText), enough of them to fill several text blocks.
 constexpr size_t MaxModelLines = 600;
+constexpr size_t MaxModelUnits = size_t(1) << 18;
+
+inline size_t UnitsOf(const Model& M) {
+    size_t units = 0;
+    for (const auto& s : M)
+        units += s.size();
+    return units;
+}
+
+// Whether Added more units keep the model within its budget.
+inline bool Room(const Model& M, size_t Added) {
+    return UnitsOf(M) + Added <= MaxModelUnits;
+}
 
 inline int32_t PickIndex(Input& In, const Model& M) {
     const uint8_t b = In.Byte();
@@ -45,10 +60,10 @@ inline std::u16string PickText(Input& In) {
         length = (b >> 3) * 3; // up to 93 units
     if (b == 0xFF)
         length = 40000 + In.Byte() * 64u; // longer than one text block
-    std::u16string t;
+    std::u16string t(length, u'\0');
     const uint8_t seed = In.Byte();
     for (size_t i = 0; i < length; ++i)
-        t += SmallAlphabet(static_cast<uint8_t>(seed + i * (seed | 1) + (i >> 3)));
+        t[i] = SmallAlphabet(static_cast<uint8_t>(seed + i * (seed | 1) + (i >> 3)));
     return t;
 }
 
@@ -58,9 +73,7 @@ inline bool InRange(int32_t Index, const Model& M) {
 
 inline void Compare(const clsStringArray& L, const Model& M, const char* Step) {
     ExpectList(L, M, Step);
-    size_t live = 0;
-    for (const auto& s : M)
-        live += s.size();
+    const size_t live = UnitsOf(M);
     FUZZ_CHECK(L.LiveUnits() == live, std::string(Step) + ": live units " + std::to_string(L.LiveUnits()) +
                                           " != " + std::to_string(live));
     FUZZ_CHECK(L.StoredUnits() >= L.LiveUnits(), Step);
@@ -113,7 +126,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 3: {
             step = "Push";
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines) {
+            if (model.size() < MaxModelLines && Room(model, t.size())) {
                 list.Push(t);
                 model.push_back(t);
             }
@@ -144,7 +157,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 6: {
             step = "Unshift";
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines) {
+            if (model.size() < MaxModelLines && Room(model, t.size())) {
                 list.Unshift(t);
                 model.insert(model.begin(), t);
             }
@@ -155,7 +168,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             step = "Insert";
             const int32_t i = PickIndex(in, model);
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines) {
+            if (model.size() < MaxModelLines && Room(model, t.size())) {
                 list.Insert(i, t);
                 if (i >= 0 && static_cast<size_t>(i) <= model.size())
                     model.insert(model.begin() + i, t);
@@ -189,6 +202,8 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             step = "SetElement / Element write";
             const int32_t i = PickIndex(in, model);
             const std::u16string t = PickText(in);
+            if (!Room(model, t.size()))
+                break;
             if (op & 0x80)
                 list.Element(i, t);
             else
@@ -215,6 +230,8 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             const int32_t to = PickIndex(in, model);
             const std::u16string t =
                 InRange(from, model) ? model[static_cast<size_t>(from)] : std::u16string();
+            if (!Room(model, t.size()))
+                break;
             switch (in.Byte() % 3) {
             case 0:
                 list.SetElement(to, list.View(from));
@@ -250,14 +267,14 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 18: {
             step = "Shuffle";
             list.Shuffle(random);
-            Model got;
+            std::vector<std::u16string_view> got, want(model.begin(), model.end());
             for (int32_t i = 0; i < list.GetSize(); ++i)
-                got.emplace_back(list.View(i));
-            Model a = got, b = model;
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            FUZZ_CHECK(a == b, "Shuffle is not a permutation");
-            model = got;
+                got.push_back(list.View(i));
+            std::vector<std::u16string_view> sortedGot = got;
+            std::sort(sortedGot.begin(), sortedGot.end());
+            std::sort(want.begin(), want.end());
+            FUZZ_CHECK(sortedGot == want, "Shuffle is not a permutation");
+            model.assign(got.begin(), got.end());
             break;
         }
         case 19: {
@@ -265,7 +282,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             const std::u16string t = PickText(in) + u"\n" + PickText(in);
             const std::u16string d(1, SmallAlphabet(in.Byte()));
             Model pieces = ReferenceSplit(t, d);
-            if (pieces.size() <= MaxModelLines) {
+            if (pieces.size() <= MaxModelLines && UnitsOf(pieces) <= MaxModelUnits) {
                 if (op & 0x80)
                     list.InitSplit(std::u16string(t), d[0]);
                 else
@@ -301,6 +318,8 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             // Many small edits in place: the text storage must not grow without bound.
             step = "rewrite every line";
             const std::u16string t = PickText(in);
+            if ((t.size() + 2) * model.size() > MaxModelUnits)
+                break;
             for (int32_t i = 0; i < list.GetSize(); ++i)
                 list.SetElement(i, t + std::u16string(list.View(i).substr(0, 2)));
             for (auto& s : model)

@@ -8,6 +8,7 @@
 
 #include "lines/clsStringArray.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,14 @@ inline void ExpectList(const clsStringArray& List, const std::vector<std::u16str
                                            " != " + std::to_string(size));
     for (int32_t i = 0; i < size; ++i) {
         FUZZ_CHECK(List.IsExist(i), Where);
-        FUZZ_CHECK(List.View(i) == Model[static_cast<size_t>(i)],
-                   std::string(Where) + ": line " + std::to_string(i) + " " + Show(List.View(i)) +
-                       " != " + Show(Model[static_cast<size_t>(i)]));
+        // memcmp: one checked call instead of a compare loop instrumented unit by unit.
+        const std::u16string_view got = List.View(i);
+        const std::u16string& want = Model[static_cast<size_t>(i)];
+        FUZZ_CHECK(
+            got.size() == want.size() &&
+                (got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(char16_t)) == 0),
+            std::string(Where) + ": line " + std::to_string(i) + " " + Show(List.View(i)) +
+                " != " + Show(Model[static_cast<size_t>(i)]));
     }
     FUZZ_CHECK(!List.IsExist(size) && !List.IsExist(-1), Where);
     FUZZ_CHECK(List.View(size).empty() && List.Element(size).empty(), Where);

@@ -1,8 +1,7 @@
 #include "lines/clsStringArray.h"
 
+#include "lines/Simd.h"
 #include "lines/TextKey.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -24,6 +23,7 @@ constexpr Cell kEmptyCell{0, nullptr, 0};
 
 // How many times Unit occurs in Text; eight units at a time.
 size_t countUnit(std::u16string_view Text, char16_t Unit) {
+#if ROWSMITH_SSE2
     const char16_t* p = Text.data();
     const size_t n = Text.size();
     const __m128i u = _mm_set1_epi16(static_cast<short>(Unit));
@@ -43,6 +43,9 @@ size_t countUnit(std::u16string_view Text, char16_t Unit) {
     for (; i < n; ++i)
         count += p[i] == Unit;
     return count;
+#else
+    return static_cast<size_t>(std::count(Text.begin(), Text.end(), Unit));
+#endif
 }
 
 } // namespace
@@ -61,8 +64,9 @@ void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, s
         live += length;
         start = At + 1;
     };
-    const __m128i d = _mm_set1_epi16(static_cast<short>(Delimiter));
     size_t i = 0;
+#if ROWSMITH_SSE2
+    const __m128i d = _mm_set1_epi16(static_cast<short>(Delimiter));
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, d))) & 0x5555u;
@@ -71,6 +75,7 @@ void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, s
             mask &= mask - 1;
         }
     }
+#endif
     for (; i < n; ++i)
         if (base[i] == Delimiter)
             cut(i);

@@ -99,7 +99,11 @@ private:
     void regrow(size_t Capacity, size_t Head);
     void openGap(int32_t Index);
     void closeGap(int32_t Index);
-    void setSentinel() { m_cells[m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0}; }
+    // A list without cells (moved from) is empty and has nothing to reset.
+    void setSentinel() {
+        if (m_cells)
+            m_cells[m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0};
+    }
     Cell* cells() { return m_cells.get() + m_head; }
     void sortBinary(bool Descending);
     void sortText(bool Descending);

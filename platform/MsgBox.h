@@ -1,6 +1,8 @@
 // Message boxes of the editor: modal, OK only, no icon, caption "Rowsmith".
 #pragma once
 
+#include "platform/AppInfo.h"
+
 #include <QString>
 #include <functional>
 
@@ -9,8 +11,6 @@ class QWidget;
 namespace platform {
 
 inline const QString AppTitle = QStringLiteral("Rowsmith");
-constexpr int AppMajor = 1;
-constexpr int AppMinor = 3;
 
 void MsgBox(QWidget* Owner, const QString& Text);
 

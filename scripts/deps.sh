@@ -5,7 +5,7 @@
 RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libuchardet-dev)
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
-              desktop-file-utils appstream dpkg-dev fakeroot libbenchmark-dev x11-utils xclip
+              desktop-file-utils appstream dpkg-dev fakeroot x11-utils xclip
               clang libclang-rt-14-dev clang-format)
 
 ensure_packages() {
@@ -26,15 +26,32 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configure once, then build incrementally in build/ with all cores.
+# Packages for the arm64 cross build of the core and its tests.
+RS_CROSS_PKGS=(g++-aarch64-linux-gnu qemu-user googletest)
+
+# A compiler cache, where there is one, for every configuration.
+if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
+
+# Configure once with a preset of CMakePresets.json (default: "default", in
+# build/), then build incrementally with all cores. Prints the build folder.
 build_rowsmith() {
-    local dir=${1:-build}
-    local launcher=()
-    if command -v ccache >/dev/null; then
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    fi
+    local preset=${1:-default}
+    local dir
+    dir=$(preset_dir "$preset")
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROWSMITH_WERROR=ON "${launcher[@]}"
+        cmake --preset "$preset" >&2
     fi
-    cmake --build "$dir" -j"$(nproc)"
+    cmake --build --preset "$preset" -j"$(nproc)" >&2
+    echo "$dir"
+}
+
+# The build folder of a preset.
+preset_dir() {
+    case $1 in
+    default) echo build ;;
+    sanitize) echo build-asan ;;
+    *) echo "build-$1" ;;
+    esac
 }

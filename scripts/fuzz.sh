@@ -11,16 +11,9 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(codec split lines sort scroll)
-dir=${RS_FUZZ_DIR:-build-fuzz}
-
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}"
-fi
-cmake --build "$dir" -j"$(nproc)"
+. scripts/deps.sh
+dir=$(build_rowsmith fuzz)
+dir=$dir/fuzz
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()

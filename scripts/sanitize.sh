@@ -5,22 +5,14 @@
 # Any report fails the run: the sanitizers halt on the first error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/deps.sh
 root=$PWD
-dir=${RS_ASAN_DIR:-build-asan}
-
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
 # Warnings are the normal build's business (-Werror there); Debug brings other
 # warnings than RelWithDebInfo, and they must not stop the sanitizer run.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROWSMITH_SANITIZE=ON -DROWSMITH_WERROR=OFF \
-    "${launcher[@]}" > /dev/null
-cmake --build "$dir" -j"$(nproc)"
+build_rowsmith sanitize >/dev/null
 
 # Only documented third-party noise is suppressed (see the reasons in lsan.supp).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE 'e2e|package'
+ctest --preset sanitize -j"$(nproc)"

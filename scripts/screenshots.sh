@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
-build_rowsmith build
-tests/e2e/run.sh "$PWD/build/rowsmith" screenshots "$PWD/docs"
+build_rowsmith default >/dev/null
+for scenario in screenshots charsets_cp932 charsets_bytes; do
+    tests/e2e/run.sh "$PWD/build/rowsmith" "$scenario" "$PWD/docs"
+done

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,4 +64,26 @@ inline std::string encodeAs(std::string_view Utf8, const char* Charset) {
     return out;
 }
 
+// Whether this system's iconv converts between UTF-8 and Charset. The arm64
+// run under an emulator has the target's C library but not its converters.
+inline bool iconvKnows(const char* Charset) {
+    const iconv_t cd = iconv_open(Charset, "UTF-8");
+    if (cd == iconv_t(-1))
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
+// Set in the arm64 test preset: resource limits there bind the emulator, not the program.
+inline bool underEmulator() {
+    return std::getenv("RS_UNDER_EMULATOR") != nullptr;
+}
+
 } // namespace testtext
+
+// Skips a test that needs a converter this system lacks.
+#define RS_SKIP_WITHOUT_ICONV(Charset)                                                                       \
+    do {                                                                                                     \
+        if (!testtext::iconvKnows(Charset))                                                                  \
+            GTEST_SKIP() << "iconv here has no converter for " << (Charset);                                 \
+    } while (0)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch root under /usr and checks the desktop files
-# there: desktop_install.sh BUILD_DIR SOURCE_DIR
+# there: desktop_install.sh BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
 BUILD=$1
 SOURCE=$2
-ID=org.rowsmith.Rowsmith
+ID=$3
 STAGE=$(mktemp -d /tmp/rowsmith-stage.XXXXXX)
 trap 'rm -rf "$STAGE"' EXIT
 

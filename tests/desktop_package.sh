@@ -2,12 +2,19 @@
 # Builds the Debian package from a build tree, installs it on this machine with
 # its dependencies, starts the installed program under Xvfb on a file, and
 # removes the package again, also when a step fails:
-# desktop_package.sh BUILD_DIR
-# Exits 77 (skipped) without root, or when a rowsmith package is already installed.
+# desktop_package.sh BUILD_DIR APP_ID
+# It changes the machine's installed packages, so it runs only when asked
+# (RS_TEST_PACKAGE_INSTALL=1); otherwise, without root, or when a rowsmith
+# package is already installed, it exits 77 (skipped).
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-ID=org.rowsmith.Rowsmith
+ID=$2
+
+if [ "${RS_TEST_PACKAGE_INSTALL:-0}" != 1 ]; then
+    echo "SKIP: installs a package system-wide; set RS_TEST_PACKAGE_INSTALL=1 to run it"
+    exit 77
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then

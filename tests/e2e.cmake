@@ -1,4 +1,7 @@
 # End-to-end tests: the real binary under a private Xvfb, driven by xdotool.
+if(ROWSMITH_CORE_ONLY)
+  return()
+endif()
 foreach(scenario line_commands pointer search_and_cancel file_dialogs encodings failed_save screenshots)
   add_test(NAME e2e_${scenario}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:rowsmith> ${scenario}

@@ -1,4 +1,7 @@
 # End-to-end tests of files in other character sets (tests/e2e/scenarios_charsets.sh).
+if(ROWSMITH_CORE_ONLY)
+  return()
+endif()
 foreach(scenario charsets_cp932 charsets_eucjp_sort charsets_bytes)
   add_test(NAME e2e_${scenario}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:rowsmith> ${scenario}

@@ -146,6 +146,9 @@ protected:
 } // namespace
 
 TEST_F(CharsetFiles, EachFileIsReadInItsSetAndSavedByteForByte) {
+    for (const char* charset : {"CP932", "SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "GB18030", "BIG5", "EUC-KR",
+                                "WINDOWS-1251", "ISO-8859-1"})
+        RS_SKIP_WITHOUT_ICONV(charset);
     const Codec locale("UTF-8");
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -173,6 +176,8 @@ TEST_F(CharsetFiles, EachFileIsReadInItsSetAndSavedByteForByte) {
 // Under a locale whose set is not UTF-8 that set still comes first; the
 // detector is asked only about files it does not read.
 TEST_F(CharsetFiles, LocaleSetComesFirst) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    RS_SKIP_WITHOUT_ICONV("CP932");
     const Codec locale("EUC-JP");
     struct Row {
         const char* name;
@@ -205,6 +210,7 @@ TEST_F(CharsetFiles, LocaleSetComesFirst) {
 // A character the file's set cannot hold (an emoji in a CP932 file): nothing
 // is written, and the message names that set.
 TEST_F(CharsetFiles, CharacterTheSetCannotHoldLeavesTheFile) {
+    RS_SKIP_WITHOUT_ICONV("CP932");
     const std::string bytes = encode(kJapanese, "CP932");
     spit(path("doc.txt"), bytes);
     clsStringArray lines;

@@ -199,6 +199,7 @@ TEST(LineFormat, AnyBytesSurviveDecodeAndEncode) {
 }
 
 TEST(IconvCodec, EucJpRoundTrip) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
     const Codec euc("EUC-JP");
     const std::string bytes = "\xC6\xFC\xCB\xDC\xB8\xEC\r\n\xA4\xAB\xA4\xCA abc\r\n\x8E\xB1";
     const clsStringArray lines = linesOf(bytes, euc);
@@ -223,6 +224,7 @@ TEST(IconvCodec, CharacterOutsideTheSetIsUnencodable) {
 }
 
 TEST(IconvCodec, StatefulSetReturnsToAsciiBeforeRawBytesAndAtTheEnd) {
+    RS_SKIP_WITHOUT_ICONV("ISO-2022-JP");
     const Codec jis("ISO-2022-JP");
     const std::string bytes = encoded(fromVector({u"日本", u"\xDCFF"
                                                            u"a日"}),

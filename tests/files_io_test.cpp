@@ -172,6 +172,7 @@ TEST_F(LineFileIo, UnencodableSaveTouchesNothing) {
 }
 
 TEST_F(LineFileIo, EucJpFileRoundTrip) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
     const std::string bytes = "\xC6\xFC\xCB\xDC\r\n\xFF\xA4\r\n";
     spit(path("euc.txt"), bytes);
     clsStringArray lines;

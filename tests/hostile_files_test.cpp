@@ -5,6 +5,7 @@
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
 #include "lines/clsStringArray.h"
+#include "tests/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,8 @@ size_t AddressSpaceInUse() {
 TEST_F(Hostile, MemoryRunsOutHalfWay) {
     if (RS_ASAN)
         GTEST_SKIP() << "ASan ends the process on a failed operator new instead of throwing";
+    if (testtext::underEmulator())
+        GTEST_SKIP() << "an address-space limit binds the emulator as well as the program";
     Spit(Path("file"), std::string(size_t(96) << 20, 'x'));
     Spit(Path("old"), "old file\r\n");
     EXPECT_CHILD_OK([&]() -> std::string {

@@ -339,6 +339,19 @@ TEST(clsStringArraySort, ShuffleOfZeroAndOneLine) {
     EXPECT_EQ(contents(one), Lines{u"only"});
 }
 
+// The fixed start is what makes a run's shuffles repeatable from one run of
+// the editor to the next; a changed generator must fail here, not pass quietly.
+TEST(clsRandom, FixedStartIsPinned) {
+    clsRandom g;
+    for (const double expected :
+         {0.80184602408417727, 0.8925434671307837, 0.62660694521986959, 0.65126664303766579})
+        EXPECT_EQ(g.Next(), expected);
+    clsRandom fresh;
+    clsStringArray a = make({u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"});
+    a.Shuffle(fresh);
+    EXPECT_EQ(contents(a), (Lines{u"d", u"e", u"f", u"c", u"a", u"b", u"h", u"g"}));
+}
+
 TEST(clsRandom, ValuesInUnitInterval) {
     clsRandom g;
     for (int i = 0; i < 100000; ++i) {

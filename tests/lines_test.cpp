@@ -193,6 +193,47 @@ TEST(clsStringArray, CopyAndMove) {
     EXPECT_EQ(contents(c), Lines{u"again"});
 }
 
+// A list whose contents were moved away is an empty list to every operation,
+// the sentinel included, before and after its first change.
+TEST(clsStringArray, MovedFromListIsAnEmptyList) {
+    struct Case {
+        const char* name;
+        void (*run)(clsStringArray&);
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"ChangeSize 0", [](clsStringArray& a) { a.ChangeSize(0); }, {}},
+        {"ChangeSize 2", [](clsStringArray& a) { a.ChangeSize(2); }, {u"", u""}},
+        {"Pop", [](clsStringArray& a) { EXPECT_EQ(a.Pop(), u""); }, {}},
+        {"Shift", [](clsStringArray& a) { EXPECT_EQ(a.Shift(), u""); }, {}},
+        {"Delete 0", [](clsStringArray& a) { EXPECT_FALSE(a.Delete(0)); }, {}},
+        {"SetElement 0", [](clsStringArray& a) { a.SetElement(0, u"x"); }, {}},
+        {"Swap", [](clsStringArray& a) { a.Swap(0, 1); }, {}},
+        {"Sort both ways and Shuffle",
+         [](clsStringArray& a) {
+             a.Sort(0);
+             a.ReverseSort(1);
+             a.Shuffle();
+         },
+         {}},
+        {"Insert 0", [](clsStringArray& a) { a.Insert(0, u"x"); }, {u"x"}},
+        {"Unshift", [](clsStringArray& a) { a.Unshift(u"x"); }, {u"x"}},
+        {"InitSplit", [](clsStringArray& a) { a.InitSplit(u"p\nq", u"\n"); }, {u"p", u"q"}},
+        {"InitSize 1", [](clsStringArray& a) { a.InitSize(1); }, {u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsStringArray source = make({u"a", u"b"});
+        clsStringArray target(std::move(source));
+        EXPECT_TRUE(contents(source).empty()); // NOLINT(bugprone-use-after-move): that is the point
+        EXPECT_EQ(source.View(0), u"");
+        c.run(source);
+        EXPECT_EQ(contents(source), c.expected);
+        expectSentinel(source);
+        EXPECT_EQ(contents(target), (Lines{u"a", u"b"}));
+    }
+}
+
 // ---- Model run ------------------------------------------------------------
 
 std::u16string randomText(std::mt19937& rng) {

@@ -1,0 +1,139 @@
+#include "editor/LineCommands.h"
+
+#include "editor/TextSearch.h"
+#include "lines/clsRandom.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace rowsmith::LineCommands {
+
+bool CanEdit(const clsStringArray& Lines, int32_t SelectedIndex) {
+    return Lines.IsExist(SelectedIndex);
+}
+
+ViewUpdate Edit(clsStringArray& Lines, int32_t SelectedIndex, std::u16string_view NewValue) {
+    if (!CanEdit(Lines, SelectedIndex))
+        return ViewUpdate::None;
+    Lines.Element(SelectedIndex, NewValue);
+    return ViewUpdate::Repaint;
+}
+
+ViewUpdate AddBefore(clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view NewValue) {
+    // The new line takes the selected line's place and is selected.
+    Lines.Insert(SelectedIndex, NewValue);
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate AddAfter(clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view NewValue) {
+    // The selection moves on whether or not a line went in; a selection
+    // pushed to the top of the range by repeated adds must not wrap around.
+    const int32_t at = SelectedIndex < INT32_MAX ? SelectedIndex + 1 : SelectedIndex;
+    Lines.Insert(at, NewValue);
+    SelectedIndex = at;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate AddFirst(clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view NewValue) {
+    Lines.Unshift(NewValue);
+    SelectedIndex = 0;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate AddLast(clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view NewValue) {
+    Lines.Push(NewValue);
+    SelectedIndex = Lines.GetSize() - 1;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate Delete(clsStringArray& Lines, int32_t SelectedIndex) {
+    // The line that followed takes the index and is selected.
+    Lines.Delete(SelectedIndex);
+    return ViewUpdate::Repaint;
+}
+
+ViewUpdate MoveUp(clsStringArray& Lines, int32_t& SelectedIndex) {
+    if (SelectedIndex <= 0)
+        return ViewUpdate::None;
+    Lines.Swap(SelectedIndex, SelectedIndex - 1);
+    --SelectedIndex;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate MoveDown(clsStringArray& Lines, int32_t& SelectedIndex) {
+    if (SelectedIndex >= Lines.GetSize() - 1)
+        return ViewUpdate::None;
+    Lines.Swap(SelectedIndex, SelectedIndex + 1);
+    ++SelectedIndex;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+// Move to top and Move to bottom exchange the selected line with its
+// neighbour one step at a time; the result equals taking the line out and
+// putting it in at the other end, which is what is done here in one move.
+// Steps that a selection outside the list makes are refused exchanges that
+// only move the selection, so the line that travels is the one nearest to it.
+ViewUpdate MoveToTop(clsStringArray& Lines, int32_t& SelectedIndex) {
+    if (SelectedIndex > 0) {
+        const int32_t from = std::min(SelectedIndex, Lines.GetSize() - 1);
+        if (from > 0)
+            Lines.Insert(0, Lines.Delete(from).value_or(std::u16string()));
+        SelectedIndex = 0;
+    }
+    return ViewUpdate::FocusAndRepaint;
+}
+
+ViewUpdate MoveToBottom(clsStringArray& Lines, int32_t& SelectedIndex) {
+    const int32_t last = Lines.GetSize() - 1;
+    if (SelectedIndex < last) {
+        const int32_t from = std::max(SelectedIndex, 0);
+        if (from < last)
+            Lines.Insert(last, Lines.Delete(from).value_or(std::u16string()));
+        SelectedIndex = last;
+    }
+    return ViewUpdate::FocusAndRepaint;
+}
+
+int64_t MoveToTopDistance(const clsStringArray& Lines, int32_t SelectedIndex) {
+    return std::max<int64_t>(0, std::min(SelectedIndex, Lines.GetSize() - 1));
+}
+
+int64_t MoveToBottomDistance(const clsStringArray& Lines, int32_t SelectedIndex) {
+    return std::max<int64_t>(0, int64_t(Lines.GetSize()) - 1 - std::max(SelectedIndex, 0));
+}
+
+ViewUpdate Sort(clsStringArray& Lines, SortOrder Order) {
+    if (Order == SortOrder::Ascending)
+        Lines.Sort(0);
+    else
+        Lines.ReverseSort(0);
+    return ViewUpdate::Repaint;
+}
+
+ViewUpdate Shuffle(clsStringArray& Lines, clsRandom& Generator) {
+    Lines.Shuffle(Generator);
+    return ViewUpdate::Repaint;
+}
+
+bool SearchAsks(std::u16string_view FindText) {
+    return FindText.empty();
+}
+
+ViewUpdate FindNext(const clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view FindText,
+                    SearchDirection Direction) {
+    const int32_t found = Direction == SearchDirection::Down
+                              ? TextSearch::FindDown(Lines, SelectedIndex, FindText)
+                              : TextSearch::FindUp(Lines, SelectedIndex, FindText);
+    if (found < 0)
+        return ViewUpdate::None;
+    SelectedIndex = found;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+std::u16string NotFoundMessage(std::u16string_view FindText, SearchDirection Direction) {
+    return std::u16string(FindText) + (Direction == SearchDirection::Down
+                                           ? u"が下方向に見つかりませんでした。"
+                                           : u"が上方向に見つかりませんでした。");
+}
+
+} // namespace rowsmith::LineCommands
