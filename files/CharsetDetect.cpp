@@ -5,7 +5,9 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace linefile {
@@ -50,8 +52,16 @@ struct DetectorDeleter {
 // The detector's name for the sample's character set, or "".
 std::string ask(std::string_view Sample) {
     const std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
-    if (!detector || uchardet_handle_data(detector.get(), Sample.data(), Sample.size()) != 0)
+    if (!detector)
         return {};
+    // In small pieces: handed a large buffer at once the detector takes
+    // several times as long (0.5 s instead of 0.08 s for a megabyte).
+    constexpr size_t Piece = 4096;
+    for (size_t at = 0; at < Sample.size(); at += Piece) {
+        const std::string_view piece = Sample.substr(at, Piece);
+        if (uchardet_handle_data(detector.get(), piece.data(), piece.size()) != 0)
+            return {};
+    }
     uchardet_data_end(detector.get());
     const char* name = uchardet_get_charset(detector.get());
     return name ? std::string(name) : std::string();
@@ -123,23 +133,48 @@ ByteCensus TakeCensus(std::string_view Bytes) {
     ByteCensus census;
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
     const size_t n = Bytes.size();
-    for (size_t i = 0; i < n;) {
-        const uint8_t b = s[i];
-        if (b < 0x80) {
-            census.HasNul |= b == 0;
-            ++i;
+    census.HasNul = std::memchr(s, 0, n) != nullptr;
+    // Eight bytes at a time: mostly ASCII text goes by fast.
+    constexpr uint64_t High = 0x8080808080808080ull;
+    size_t first = std::string_view::npos;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        const uint64_t high = word & High;
+        if (high == 0)
             continue;
-        }
-        if (census.FirstNonAscii == std::string_view::npos)
-            census.FirstNonAscii = i;
-        if (const size_t length = utf8Sequence(s, n, i)) {
-            census.NonAscii += length;
+        census.NonAscii += static_cast<size_t>(std::popcount(high));
+        if (first == std::string_view::npos)
+            first = i + static_cast<size_t>((std::endian::native == std::endian::little
+                                                 ? std::countr_zero(high)
+                                                 : std::countl_zero(high)) /
+                                            8);
+    }
+    for (; i < n; ++i) {
+        if (s[i] < 0x80)
+            continue;
+        ++census.NonAscii;
+        if (first == std::string_view::npos)
+            first = i;
+    }
+    if (first == std::string_view::npos)
+        return census;
+
+    const size_t lineStart = Bytes.rfind('\n', first);
+    census.Sample =
+        Bytes.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1).substr(0, kDetectorSampleBytes);
+    const auto* p = reinterpret_cast<const uint8_t*>(census.Sample.data());
+    const size_t m = census.Sample.size();
+    for (size_t k = 0; k < m;) {
+        if (p[k] < 0x80) {
+            ++k;
+        } else if (const size_t length = utf8Sequence(p, m, k)) {
             census.Utf8Valid += length;
-            i += length;
+            k += length;
         } else {
-            ++census.NonAscii;
             ++census.Utf8Invalid;
-            ++i;
+            ++k;
         }
     }
     return census;
@@ -152,11 +187,9 @@ std::vector<std::string> CharsetCandidates(std::string_view Bytes) {
     if (census.Utf8Valid >= kUtf8ValidPerInvalid * census.Utf8Invalid)
         return {"UTF-8"};
 
-    // From the start of the first line that has a non-ASCII byte: before it
-    // there is nothing that tells one character set from another.
-    const size_t lineStart = Bytes.rfind('\n', census.FirstNonAscii);
-    const std::string_view sample =
-        Bytes.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1).substr(0, kDetectorSampleBytes);
+    // Before the first line with a non-ASCII byte there is nothing that
+    // tells one character set from another.
+    const std::string_view sample = census.Sample;
     const std::string first = ask(sample);
     std::vector<std::string> candidates;
     if (first != "SHIFT_JIS" && !isMultiByte(first)) {

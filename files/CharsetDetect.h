@@ -13,20 +13,24 @@ namespace linefile {
 // Fewer non-ASCII bytes than this are too little to tell one character set
 // from another: the detector's answer is then wrong about as often as right.
 inline constexpr std::size_t kMinNonAsciiBytes = 16;
-// A file whose non-ASCII bytes are valid UTF-8 at least this many times as
-// often as not is a damaged UTF-8 file, not text in another character set.
+// A file whose non-ASCII bytes (in the part the detector reads) are valid
+// UTF-8 at least this many times as often as not is a damaged UTF-8 file,
+// not text in another character set.
 inline constexpr std::size_t kUtf8ValidPerInvalid = 4;
 // The detector reads at most this much, from the first line with a non-ASCII
-// byte on: enough to be sure, and a bound on its cost for big files.
-inline constexpr std::size_t kDetectorSampleBytes = std::size_t(1) << 20;
+// byte on: far more than it needs to be sure, and a bound on its cost (about
+// 20 ms) for big files.
+inline constexpr std::size_t kDetectorSampleBytes = std::size_t(256) << 10;
 
 // What is known of a file's bytes before any detector looks at them.
 struct ByteCensus {
-    std::size_t NonAscii = 0;    // bytes 0x80..0xFF
-    std::size_t Utf8Valid = 0;   // non-ASCII bytes that form valid UTF-8 sequences
-    std::size_t Utf8Invalid = 0; // non-ASCII bytes that do not
+    std::size_t NonAscii = 0; // bytes 0x80..0xFF in the whole file
     bool HasNul = false;
-    std::size_t FirstNonAscii = std::string_view::npos;
+    // The part the detector reads: from the start of the first line with a
+    // non-ASCII byte, at most kDetectorSampleBytes of it.
+    std::string_view Sample;
+    std::size_t Utf8Valid = 0;   // non-ASCII bytes of the sample in valid UTF-8 sequences
+    std::size_t Utf8Invalid = 0; // non-ASCII bytes of the sample that are not
 };
 ByteCensus TakeCensus(std::string_view Bytes);
 

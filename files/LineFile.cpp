@@ -19,6 +19,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace linefile {
@@ -322,17 +324,67 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
     return w == Written.size();
 }
 
-// The lines of Bytes in Candidate, when every byte decodes in it and the
-// lines written back in it are the very same bytes.
-bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines) {
+// The text of Part in Candidate, when every byte decodes in it and the text
+// written back in it (as lines cut at every LF) is the very same bytes.
+bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text) {
     bool undecodable = false;
-    std::u16string text = Candidate.IsUtf8() ? detail::DecodeUtf8(Bytes, &undecodable)
-                                             : detail::DecodeIconv(Bytes, Candidate.Charset(), &undecodable);
-    if (undecodable || tooManyLines(text))
+    Text = Candidate.IsUtf8() ? detail::DecodeUtf8(Part, &undecodable)
+                              : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable);
+    if (undecodable)
+        return false;
+    // Strict UTF-8 has one byte form for every character.
+    if (Candidate.IsUtf8())
+        return true;
+    std::string written;
+    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) && sameUpToLineEnds(Part, written);
+}
+
+// Sets with shift states: a line of them may depend on the lines before.
+bool hasShiftStates(const std::string& Charset) {
+    return Charset.rfind("ISO-2022", 0) == 0 || Charset.rfind("HZ", 0) == 0 || Charset.rfind("UTF-", 0) == 0;
+}
+
+// The lines of Bytes in Candidate, when decodesExactly holds for them. Big
+// files in a set without shift states are checked in two halves cut at a
+// line end, one on each core.
+bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines) {
+    constexpr size_t ThreadedBytes = size_t(1) << 20;
+    std::u16string text;
+    const size_t middle = Bytes.size() >= ThreadedBytes && !Candidate.IsUtf8() &&
+                                  !hasShiftStates(Candidate.Charset()) &&
+                                  std::thread::hardware_concurrency() > 1
+                              ? Bytes.find('\n', Bytes.size() / 2)
+                              : std::string_view::npos;
+    if (middle == std::string_view::npos) {
+        if (!decodesExactly(Bytes, Candidate, text))
+            return false;
+    } else {
+        std::u16string second;
+        bool secondOk = false;
+        try {
+            std::thread helper([&] {
+                try {
+                    secondOk = decodesExactly(Bytes.substr(middle + 1), Candidate, second);
+                } catch (const std::bad_alloc&) {
+                    secondOk = false;
+                }
+            });
+            const bool firstOk = decodesExactly(Bytes.substr(0, middle + 1), Candidate, text);
+            helper.join();
+            if (!firstOk || !secondOk)
+                return false;
+        } catch (const std::system_error&) {
+            // No second thread: the whole file here.
+            if (!decodesExactly(Bytes, Candidate, text))
+                return false;
+            second.clear();
+        }
+        text += second;
+    }
+    if (tooManyLines(text))
         return false;
     Lines.InitSplit(std::move(text), u'\n');
-    std::string written;
-    return !EncodeLines(Lines, Candidate, written) && sameUpToLineEnds(Bytes, written);
+    return true;
 }
 
 } // namespace

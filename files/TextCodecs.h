@@ -35,6 +35,8 @@ FileError CheckUtf8(const clsStringArray& Lines);
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
+// The same for the lines of a text cut at every LF, without making them lines.
+FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);
