@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -202,7 +201,8 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
         }
         // Text is placed on the primary font's baseline, whatever the fonts a
         // line falls back on.
-        layout->draw(&m_painter, QPointF(x, baseline - layout->lineAt(0).ascent()));
+        if (layout->lineCount() > 0)
+            layout->draw(&m_painter, QPointF(x, baseline - layout->lineAt(0).ascent()));
         x += width;
         at += part.size();
     }

@@ -34,9 +34,6 @@ public:
     void Draw(int Top, std::u16string_view Number, std::u16string_view Text, const QColor& TextColour,
               const QColor& ByteColour, int Right);
 
-    // The room one byte's box takes.
-    qreal ByteWidth() const { return m_byteWidth; }
-
 private:
     // Draws the number with its baseline at Baseline from x = 0; returns its width.
     qreal drawNumber(std::u16string_view Number, qreal Baseline);
