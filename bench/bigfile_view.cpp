@@ -4,6 +4,11 @@
 //                               and on a full window of 60 rows: 10 lines, 10 M
 //                               lines, 1 M identical lines, one 10 MB line;
 //                               median microseconds
+//   bigfile_view clusters       DrawLines on ten rows of lines whose characters
+//                               take far less room than their units (stacked
+//                               combining marks, zero-width spaces, emoji
+//                               joined into families), each as ten 4 KB lines
+//                               and as ten 1 MB lines; median microseconds
 //   bigfile_view startup FILE   start-up with FILE up to the first painted
 //                               window, then quit (timed from outside)
 //   bigfile_view editbox        the Edit prompt on one line of 80 characters,
@@ -223,6 +228,36 @@ int main(int argc, char** argv) {
                 std::printf("%s_%d %.1f\nrows_%s_%d %d\n", names[k], rows, median(times[k]), names[k], rows,
                             forms[k]->VisibleRows() + 1);
         }
+        return 0;
+    }
+    if (cmd == "clusters") {
+        // The same ten rows from short and from long lines: what a row costs
+        // must not grow with the length of its line.
+        const std::u16string patterns[] = {
+            u"e\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030A\u030B\u030C\u0323\u0324\u0325\u0326\u0327",
+            u"\u200B", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"};
+        const char* names[] = {"marks", "zerowidth", "families"};
+        std::vector<std::unique_ptr<FormMain>> forms;
+        std::vector<std::string> labels;
+        for (size_t p = 0; p < std::size(patterns); ++p) {
+            for (const size_t units : {size_t(4096), size_t(1) << 20}) {
+                std::u16string line;
+                while (line.size() < units)
+                    line += patterns[p];
+                forms.push_back(makeForm(10, repeated(line, 10)));
+                labels.push_back(std::string(names[p]) + (units < 10000 ? "_4K" : "_1M"));
+            }
+        }
+        std::vector<std::vector<double>> times(forms.size());
+        for (int round = 0; round < 40; ++round) {
+            for (size_t k = 0; k < forms.size(); ++k) {
+                const auto t0 = Clock::now();
+                forms[k]->DrawLines();
+                times[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+        }
+        for (size_t k = 0; k < forms.size(); ++k)
+            std::printf("%s %.1f\n", labels[k].c_str(), median(times[k]));
         return 0;
     }
     return 2;

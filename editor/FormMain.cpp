@@ -265,6 +265,7 @@ void FormMain::mnuFileNew_Click() {
     Lines.InitSize(0);
     SelectedIndex = -1;
     FileName.clear();
+    m_charset = linefile::LocaleCodec();
     DrawLines();
 }
 

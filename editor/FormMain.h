@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/LineCommands.h"
+#include "files/LineFile.h"
 #include "lines/clsStringArray.h"
 #include "view/clsLongScroll.h"
 
@@ -37,6 +38,9 @@ public:
     int32_t SelectedIndex = 0;
     std::u16string FindText;
     clsLongScroll VScroll;
+    // The character set the document was read in and is saved in: the
+    // locale's for a new document, else the one its file was read in.
+    const linefile::Codec& DocumentCharset() const { return m_charset; }
     // How many times DrawLines has run (for tests and diagnostics).
     int DrawLinesCount = 0;
 
@@ -164,12 +168,13 @@ private:
     void createToolBar();
     void createScrollBars();
     void createMenus();
-    // How many code units of a line are enough to fill Width pixels.
-    std::size_t visibleUnits(int Width) const;
-    // The narrowest printable ASCII advance of the font it was measured in.
+    // The narrowest printable ASCII advance in the window's font, kept with
+    // the font it was measured in.
+    qreal narrowestAdvance() const;
     mutable QFont narrowestFont_;
     mutable qreal narrowestAdvance_ = 0;
     std::unique_ptr<IScrollBar16> vscAdapter_;
+    linefile::Codec m_charset = linefile::LocaleCodec();
     // Key preview bookkeeping (view/FormMainSelection.cpp).
     const QEvent* previewedEvent_ = nullptr;
     quint64 previewedStamp_ = 0;

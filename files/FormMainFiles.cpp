@@ -27,25 +27,28 @@ std::string pathBytes(const QString& Name) {
 }
 
 void showError(FormMain* Form, const linefile::FileError& Error, const QString& Name, bool Writing) {
-    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Writing)));
+    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Writing,
+                                                                          Form->DocumentCharset())));
 }
 
 } // namespace
 
 void FormMain::OpenFile(const QString& Name) {
     linefile::FileError error;
+    linefile::Codec readIn;
     {
         const std::string path = pathBytes(Name);
         std::error_code ignored;
         platform::WaitCursor wait(int64_t(std::filesystem::file_size(path, ignored)), kWaitBytes);
-        error = linefile::ReadLineFile(path, linefile::LocaleCodec(), Lines);
+        error = linefile::ReadLineFile(path, linefile::LocaleCodec(), Lines, &readIn);
     }
     if (error) {
-        // The document, its name and the view stay as they were.
+        // The document, its name, its character set and the view stay as they were.
         showError(this, error, Name, false);
         return;
     }
     FileName = Name;
+    m_charset = readIn;
     DrawLines();
 }
 
@@ -55,7 +58,7 @@ void FormMain::SaveFile(const QString& Name) {
     linefile::FileError error;
     {
         platform::WaitCursor wait(Lines.GetSize(), 200000);
-        error = linefile::WriteLineFile(pathBytes(Name), Lines, linefile::LocaleCodec());
+        error = linefile::WriteLineFile(pathBytes(Name), Lines, m_charset);
     }
     if (error)
         showError(this, error, Name, true);

@@ -1,6 +1,8 @@
 #include "files/LineFile.h"
 
+#include "files/CharsetDetect.h"
 #include "files/FileIo.h"
+#include "files/LineFileTesting.h"
 #include "files/SafeSave.h"
 #include "files/TextCodecs.h"
 
@@ -16,6 +18,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace linefile {
@@ -91,8 +95,11 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
 // Reads and decodes UTF-8 in pieces through one small buffer, so the raw
 // bytes of the whole file are never held beside its text. A piece ends before
 // a sequence that the end of the buffer cuts off; those bytes start the next
-// piece. CRs need no such care: every one of them goes.
-FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
+// piece. CRs need no such care: every one of them goes. Stops early, with
+// Undecodable set, at the first piece that holds a byte UTF-8 does not
+// decode: such a file is read again as bytes, so its character set can be
+// found.
+FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodable) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
     // Every byte gives at most one unit; one unit more for the read that meets
@@ -102,6 +109,7 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
     // can cost far more to first touch than the small pages the system has
     // just had back from other programs (a 1 GB file opened in 7.6 s instead
     // of 2.1 s).
+    Undecodable = false;
     Text.clear();
     Text.reserve(Expected + 1);
     detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
@@ -128,7 +136,13 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
             }
             Text.resize(units + take);
         }
-        units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units);
+        units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units, &Undecodable);
+        if (Undecodable) {
+            prefault.Stop();
+            Text.clear();
+            Text.shrink_to_fit();
+            return {};
+        }
         if (n == 0)
             break;
         carry = have - take;
@@ -205,7 +219,126 @@ bool tooManyLines(const std::u16string& Text) {
 }
 } // namespace
 
-FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out) {
+namespace {
+
+// True when Written is Original as the line file format writes it back:
+// every CR gone and every LF become CR LF.
+bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
+    size_t w = 0;
+    for (const char c : Original) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            if (Written.size() - w < 2 || Written[w] != '\r' || Written[w + 1] != '\n')
+                return false;
+            w += 2;
+            continue;
+        }
+        if (w == Written.size() || Written[w] != c)
+            return false;
+        ++w;
+    }
+    return w == Written.size();
+}
+
+// The text of Part in Candidate, when every byte decodes in it and the text
+// written back in it (as lines cut at every LF) is the very same bytes.
+bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text) {
+    bool undecodable = false;
+    Text = Candidate.IsUtf8() ? detail::DecodeUtf8(Part, &undecodable)
+                              : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable);
+    if (undecodable)
+        return false;
+    // Strict UTF-8 has one byte form for every character.
+    if (Candidate.IsUtf8())
+        return true;
+    std::string written;
+    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) && sameUpToLineEnds(Part, written);
+}
+
+// Sets with shift states: a line of them may depend on the lines before.
+bool hasShiftStates(const std::string& Charset) {
+    return Charset.rfind("ISO-2022", 0) == 0 || Charset.rfind("HZ", 0) == 0 || Charset.rfind("UTF-", 0) == 0;
+}
+
+// The lines of Bytes in Candidate, when decodesExactly holds for them. Big
+// files in a set without shift states are checked in two halves cut at a
+// line end, one on each core.
+bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines) {
+    constexpr size_t ThreadedBytes = size_t(1) << 20;
+    std::u16string text;
+    const size_t middle = Bytes.size() >= ThreadedBytes && !Candidate.IsUtf8() &&
+                                  !hasShiftStates(Candidate.Charset()) &&
+                                  std::thread::hardware_concurrency() > 1
+                              ? Bytes.find('\n', Bytes.size() / 2)
+                              : std::string_view::npos;
+    if (middle == std::string_view::npos) {
+        if (!decodesExactly(Bytes, Candidate, text))
+            return false;
+    } else {
+        std::u16string second;
+        bool secondOk = false;
+        try {
+            std::thread helper([&] {
+                try {
+                    secondOk = decodesExactly(Bytes.substr(middle + 1), Candidate, second);
+                } catch (const std::bad_alloc&) {
+                    secondOk = false;
+                }
+            });
+            const bool firstOk = decodesExactly(Bytes.substr(0, middle + 1), Candidate, text);
+            helper.join();
+            if (!firstOk || !secondOk)
+                return false;
+        } catch (const std::system_error&) {
+            // No second thread: the whole file here.
+            if (!decodesExactly(Bytes, Candidate, text))
+                return false;
+            second.clear();
+        }
+        text += second;
+    }
+    if (tooManyLines(text))
+        return false;
+    Lines.InitSplit(std::move(text), u'\n');
+    return true;
+}
+
+} // namespace
+
+FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn) {
+    // The locale's character set first, as long as it decodes every byte.
+    bool undecodable = false;
+    std::u16string text = C.IsUtf8() ? detail::DecodeUtf8(Bytes, &undecodable)
+                                     : detail::DecodeIconv(Bytes, C.Charset(), &undecodable);
+    Codec chosen = C;
+    if (undecodable) {
+        text.clear();
+        text.shrink_to_fit();
+        for (const std::string& name : CharsetCandidates(Bytes)) {
+            const Codec candidate(name);
+            if (candidate.Charset() == C.Charset())
+                continue; // it has just failed
+            clsStringArray lines;
+            if (readsExactly(Bytes, candidate, lines)) {
+                Out = std::move(lines);
+                ReadIn = candidate;
+                return {};
+            }
+        }
+        // None reads the file as it is: the locale's set, undecodable bytes kept.
+        text = DecodeText(Bytes, C);
+    }
+    if (tooManyLines(text))
+        return {ErrorKind::TooManyLines, 0};
+    clsStringArray lines;
+    lines.InitSplit(std::move(text), u'\n');
+    Out = std::move(lines);
+    ReadIn = chosen;
+    return {};
+}
+
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     if (injected(Step::Open))
         return lastError();
@@ -225,23 +358,34 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 
     try {
         const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
-        std::u16string text;
+        clsStringArray lines;
+        Codec readIn = C;
+        bool undecodable = true;
         if (C.IsUtf8()) {
-            if (const FileError e = readUtf8(f.get(), expected, text))
+            // The usual case, valid UTF-8, never holds the file's bytes.
+            std::u16string text;
+            if (const FileError e = readUtf8(f.get(), expected, text, undecodable))
                 return e;
-            ::close(f.release());
-        } else {
+            if (!undecodable) {
+                ::close(f.release());
+                if (tooManyLines(text))
+                    return {ErrorKind::TooManyLines, 0};
+                lines.InitSplit(std::move(text), u'\n');
+            } else if (::lseek(f.get(), 0, SEEK_SET) != 0) {
+                return lastError();
+            }
+        }
+        if (undecodable) {
             ByteBuffer bytes;
             if (const FileError e = readAll(f.get(), expected, bytes))
                 return e;
             ::close(f.release());
-            text = detail::DecodeIconv(bytes.view(), C.Charset());
+            if (const FileError e = DecodeLines(bytes.view(), C, lines, readIn))
+                return e;
         }
-        if (tooManyLines(text))
-            return {ErrorKind::TooManyLines, 0};
-        clsStringArray lines;
-        lines.InitSplit(std::move(text), u'\n');
         Out = std::move(lines);
+        if (ReadIn)
+            *ReadIn = readIn;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
     }
@@ -294,7 +438,7 @@ std::string printablePath(const std::string& Path) {
     return out;
 }
 
-std::string reason(const FileError& Error, bool Writing) {
+std::string reason(const FileError& Error, bool Writing, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
         return "原因はわかりません。";
@@ -315,7 +459,7 @@ std::string reason(const FileError& Error, bool Writing) {
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:
-        return "文字コード「" + printablePath(LocaleCodec().Charset()) + "」で表せない文字が含まれています。";
+        return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Io:
         break;
     }
@@ -327,10 +471,10 @@ std::string reason(const FileError& Error, bool Writing) {
 
 } // namespace
 
-std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing) {
+std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing, const Codec& C) {
     std::string text = "ファイル「" + printablePath(Path) +
                        (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
-                       reason(Error, Writing);
+                       reason(Error, Writing, C);
     if (!Error.KeptCopy.empty())
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";

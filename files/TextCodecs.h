@@ -13,14 +13,16 @@
 
 namespace linefile::detail {
 
-std::u16string DecodeUtf8(std::string_view Bytes);
+// When Undecodable is given, it tells whether any byte was kept as an escape.
+std::u16string DecodeUtf8(std::string_view Bytes, bool* Undecodable = nullptr);
 // DecodeUtf8 into Out, which has room for Count units; returns the units written.
-size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out);
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Undecodable = nullptr);
 // The length of the longest start of Bytes[0..Count) that decodes the same
 // whatever bytes follow: a sequence cut off by the end is left out.
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 // Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
+// When Undecodable is given, it tells whether any byte was kept as an escape.
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
@@ -33,6 +35,8 @@ FileError CheckUtf8(const clsStringArray& Lines);
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
+// The same for the lines of a text cut at every LF, without making them lines.
+FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);

@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "view/ListAccessible.h"
 #include "view/RowModel.h"
+#include "view/RowPainter.h"
 #include "view/clsListSurface.h"
 
 #include <QFontMetrics>
@@ -43,10 +44,9 @@ int FormMain::VisibleRows() const {
     return static_cast<int>(std::floor(static_cast<double>(ListHeight()) / RowHeight()));
 }
 
-std::size_t FormMain::visibleUnits(int Width) const {
-    // The narrowest printable ASCII character bounds how many characters can
-    // fit; the slack covers a few combining marks and the like that take no room.
-    // It is measured once per font, not on every paint.
+qreal FormMain::narrowestAdvance() const {
+    // The narrowest printable ASCII character gives the first guess of how
+    // many characters fill a row. It is measured once per font, not on every paint.
     const QFont current = font();
     if (narrowestAdvance_ <= 0 || current != narrowestFont_) {
         const QFontMetricsF metrics(current);
@@ -56,8 +56,7 @@ std::size_t FormMain::visibleUnits(int Width) const {
         narrowestAdvance_ = std::max<qreal>(narrowest, 1.0);
         narrowestFont_ = current;
     }
-    const qreal narrowest = narrowestAdvance_;
-    return static_cast<std::size_t>(std::ceil(std::max(Width, 0) / narrowest)) + 16;
+    return narrowestAdvance_;
 }
 
 void FormMain::DrawLines() {
@@ -96,28 +95,29 @@ void FormMain::Form_Paint(QPainter& Painter) {
 
     const int32_t f = VScroll.Value();
     const auto rows = rowmodel::VisibleRows(Lines, static_cast<int64_t>(f) + first, last - first + 1,
-                                            SelectedIndex, hscData->value(), visibleUnits(W));
+                                            SelectedIndex, hscData->value(), RowPainter::kMaxUnits);
     const QPalette& palette = surface->palette();
-    const int ascent = QFontMetrics(font()).ascent();
     Painter.setFont(font());
+    RowPainter rowPainter(Painter, font(), narrowestAdvance());
     for (int i = first; i <= last; ++i) {
         const rowmodel::Row& row = rows[static_cast<std::size_t>(i - first)];
         const QRect band(0, T + i * h, W, h);
+        QColor text, bytes;
         switch (row.Role) {
         case rowmodel::RowRole::Workspace:
             Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Mid));
             continue;
         case rowmodel::RowRole::Selected:
             Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Highlight));
-            Painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
+            text = bytes = palette.color(QPalette::Active, QPalette::HighlightedText);
             break;
         case rowmodel::RowRole::Normal:
             Painter.fillRect(band, palette.color(QPalette::Active, QPalette::Base));
-            Painter.setPen(palette.color(QPalette::Active, QPalette::Text));
+            text = palette.color(QPalette::Active, QPalette::Text);
+            bytes = palette.color(QPalette::Active, QPalette::Link);
             break;
         }
-        Painter.drawText(QPoint(0, band.top() + ascent),
-                         QString::fromUtf16(row.Text.data(), static_cast<qsizetype>(row.Text.size())));
+        rowPainter.Draw(band.top(), row.Number, row.Text, text, bytes, W);
     }
 }
 
