@@ -16,6 +16,7 @@
 //                               first paint), End and one key typed, accept
 //                               (up to the command's end); median seconds
 #include "editor/FormMain.h"
+#include "editor/FormMainTestAccess.h"
 #include "inputbox/FormInputBoxEx.h"
 
 #include <QApplication>
@@ -48,11 +49,12 @@ std::unique_ptr<FormMain> makeForm(int Rows, const std::u16string& Text) {
     form->resize(1000, 600);
     form->show();
     QApplication::processEvents();
-    const int extra = form->height() - form->ListHeight();
-    form->resize(1000, extra + (Rows - 1) * form->RowHeight() + form->RowHeight() / 2);
+    const int extra = form->height() - FormMainTestAccess::Surface(*form)->ListHeight();
+    form->resize(1000, extra + (Rows - 1) * FormMainTestAccess::Surface(*form)->RowHeight() +
+                           FormMainTestAccess::Surface(*form)->RowHeight() / 2);
     QApplication::processEvents();
-    form->Lines.InitSplit(std::u16string_view(Text), u"\n");
-    form->SelectedIndex = form->Lines.GetSize() / 2;
+    FormMainTestAccess::Lines(*form).InitSplit(std::u16string_view(Text), u"\n");
+    FormMainTestAccess::SelectedIndex(*form) = FormMainTestAccess::Lines(*form).GetSize() / 2;
     form->Focus();
     form->DrawLines();
     QApplication::processEvents();
@@ -107,7 +109,7 @@ struct PromptTimes {
 // typed at the end, OK is clicked. Checks the line that comes back.
 PromptTimes timeEditPrompt(FormMain& Form) {
     PromptTimes t;
-    const size_t before = Form.Lines.View(0).size();
+    const size_t before = FormMainTestAccess::Lines(Form).View(0).size();
     FirstPaint paint;
     Clock::time_point opened{}, clicked{};
     auto* poll = new QTimer;
@@ -136,14 +138,15 @@ PromptTimes timeEditPrompt(FormMain& Form) {
     });
     poll->start();
     const auto start = Clock::now();
-    Form.mnuEditEdit_Click();
+    Form.mnuEditEdit->trigger();
     const auto done = Clock::now();
     delete poll;
     t.Open = std::chrono::duration<double>(paint.At - start).count();
     t.Accept = std::chrono::duration<double>(done - clicked).count();
-    if (Form.Lines.View(0).size() != before + 1 || Form.Lines.View(0).back() != u'x') {
+    if (FormMainTestAccess::Lines(Form).View(0).size() != before + 1 ||
+        FormMainTestAccess::Lines(Form).View(0).back() != u'x') {
         std::fprintf(stderr, "the edited line came back wrong: %zu units, was %zu\n",
-                     Form.Lines.View(0).size(), before);
+                     FormMainTestAccess::Lines(Form).View(0).size(), before);
         std::exit(1);
     }
     return t;
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
         form.show();
         QApplication::processEvents();
         form.repaint();
-        std::printf("lines %d\n", form.Lines.GetSize());
+        std::printf("lines %d\n", FormMainTestAccess::Lines(form).GetSize());
         return 0;
     }
     QApplication app(argc, argv);
@@ -185,9 +188,9 @@ int main(int argc, char** argv) {
             line.resize(c.units);
             std::vector<double> open, key, accept;
             for (int round = 0; round < 5; ++round) {
-                form.Lines.InitSize(0);
-                form.Lines.Push(line);
-                form.SelectedIndex = 0;
+                FormMainTestAccess::Lines(form).InitSize(0);
+                FormMainTestAccess::Lines(form).Push(line);
+                FormMainTestAccess::SelectedIndex(form) = 0;
                 form.DrawLines();
                 QApplication::processEvents();
                 const PromptTimes t = timeEditPrompt(form);

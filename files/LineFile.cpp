@@ -438,12 +438,13 @@ std::string printablePath(const std::string& Path) {
     return out;
 }
 
-std::string reason(const FileError& Error, bool Writing, const Codec& C) {
+std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
         return "原因はわかりません。";
     case ErrorKind::NotFound:
-        return Writing ? "保存先のフォルダーが見つかりません。" : "ファイルが見つかりません。";
+        return Access == FileAccess::Writing ? "保存先のフォルダーが見つかりません。"
+                                             : "ファイルが見つかりません。";
     case ErrorKind::IsDirectory:
         return "この名前はフォルダーです。";
     case ErrorKind::NotRegularFile:
@@ -471,10 +472,12 @@ std::string reason(const FileError& Error, bool Writing, const Codec& C) {
 
 } // namespace
 
-std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing, const Codec& C) {
-    std::string text = "ファイル「" + printablePath(Path) +
-                       (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
-                       reason(Error, Writing, C);
+std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
+                          const Codec& C) {
+    std::string text =
+        "ファイル「" + printablePath(Path) +
+        (Access == FileAccess::Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
+        reason(Error, Access, C);
     if (!Error.KeptCopy.empty())
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";

@@ -81,9 +81,12 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
 // (not a folder, device, FIFO or socket). For the start-up path.
 bool IsExistingFile(const std::string& Path);
 
+// Whether a failure happened while opening a file or while saving one.
+enum class FileAccess { Reading, Writing };
+
 // The Japanese message for a failure, naming the file (UTF-8) and, for a
 // character that cannot be written, the character set it was to be written in.
-std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing,
+std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
                           const Codec& C = LocaleCodec());
 
 } // namespace linefile

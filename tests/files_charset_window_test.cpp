@@ -2,6 +2,7 @@
 // set it was read in; New and opening another file start over.
 #include "editor/FormMain.h"
 #include "platform/MsgBox.h"
+#include "tests/WindowFixture.h"
 
 #include "tests/TestText.h"
 
@@ -10,16 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), qsizetype(bytes.size()));
-}
+using namespace windowtest;
 
 QByteArray bytes(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
@@ -52,10 +44,10 @@ private slots:
         FormMain w;
         w.StartUp(doc);
         QCOMPARE(w.DocumentCharset().Charset(), std::string("CP932"));
-        QCOMPARE(QString::fromStdU16String(std::u16string(w.Lines.View(1))),
+        QCOMPARE(QString::fromStdU16String(std::u16string(lines(w).View(1))),
                  QStringLiteral("髙橋様へ ～ 見積書を送付 ①②③ ｶﾀｶﾅ"));
-        w.Lines.Push(u"追加した行");
-        w.mnuFileSave_Click();
+        lines(w).Push(u"追加した行");
+        w.mnuFileSave->trigger();
         const std::string added = testtext::encodeAs(std::string(kText) + "\r\n追加した行", "CP932");
         QCOMPARE(readAll(doc), bytes(added));
         w.SaveFile(copy); // Save As... writes the same set
@@ -63,8 +55,8 @@ private slots:
         QVERIFY(messages.isEmpty());
 
         // A character CP932 cannot hold: the message names the set, nothing is written.
-        w.Lines.Push(u"\U0001F600");
-        w.mnuFileSave_Click();
+        lines(w).Push(u"\U0001F600");
+        w.mnuFileSave->trigger();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("文字コード「CP932」で表せない文字")));
         QCOMPARE(readAll(doc), bytes(added));
@@ -89,9 +81,9 @@ private slots:
 
         w.OpenFile(legacy);
         QCOMPARE(w.DocumentCharset().Charset(), std::string("EUC-JP"));
-        w.mnuFileNew_Click();
+        w.mnuFileNew->trigger();
         QCOMPARE(w.DocumentCharset().Charset(), linefile::LocaleCodec().Charset());
-        w.Lines.Push(u"日本");
+        lines(w).Push(u"日本");
         w.SaveFile(tmp.path() + "/new.txt");
         QCOMPARE(readAll(tmp.path() + "/new.txt"), QByteArray("\xE6\x97\xA5\xE6\x9C\xAC"));
         QVERIFY(messages.isEmpty());

@@ -221,6 +221,7 @@ TEST_F(CharsetFiles, CharacterTheSetCannotHoldLeavesTheFile) {
     const FileError e = WriteLineFile(path("doc.txt"), lines, readIn);
     EXPECT_EQ(e.Kind, ErrorKind::Unencodable);
     EXPECT_EQ(slurp(path("doc.txt")), bytes);
-    EXPECT_NE(DescribeError(e, path("doc.txt"), true, readIn).find("文字コード「CP932」で表せない文字"),
+    EXPECT_NE(DescribeError(e, path("doc.txt"), FileAccess::Writing, readIn)
+                  .find("文字コード「CP932」で表せない文字"),
               std::string::npos);
 }

@@ -267,14 +267,14 @@ TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
 }
 
 TEST(DescribeError, NamesTheFileAndTheReason) {
-    EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", false),
+    EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", FileAccess::Reading),
               "ファイル「/tmp/x.txt」を開けませんでした。\nファイルが見つかりません。");
-    EXPECT_EQ(DescribeError({ErrorKind::NoSpace, ENOSPC}, "/tmp/x.txt", true),
+    EXPECT_EQ(DescribeError({ErrorKind::NoSpace, ENOSPC}, "/tmp/x.txt", FileAccess::Writing),
               "ファイル「/tmp/x.txt」を保存できませんでした。\nディスクの空き容量が足りません。");
     std::set<std::string> reasons;
     for (int k = int(ErrorKind::NotFound); k <= int(ErrorKind::Io); ++k) {
-        for (const bool writing : {false, true}) {
-            const std::string text = DescribeError({ErrorKind(k), EIO}, "/d/日本.txt", writing);
+        for (const FileAccess access : {FileAccess::Reading, FileAccess::Writing}) {
+            const std::string text = DescribeError({ErrorKind(k), EIO}, "/d/日本.txt", access);
             EXPECT_NE(text.find("「/d/日本.txt」"), std::string::npos);
             const std::string reason = text.substr(text.find('\n') + 1);
             EXPECT_FALSE(reason.empty());
@@ -283,7 +283,7 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
     }
     EXPECT_GE(reasons.size(), size_t(ErrorKind::Io)); // one reason per kind at least
     // A file name that is not UTF-8 still gives a UTF-8 message.
-    EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", false),
+    EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", FileAccess::Reading),
               "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
 }
 

@@ -3,7 +3,7 @@
 // boxes (one unit each), and rows are drawn to the right edge whatever
 // characters they hold.
 #include "editor/FormMain.h"
-#include "view/clsListSurface.h"
+#include "tests/WindowFixture.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -12,12 +12,14 @@
 
 namespace {
 
+using namespace windowtest;
+
 std::unique_ptr<FormMain> formWith(const std::u16string& Line, int Offset = 0) {
     auto form = std::make_unique<FormMain>();
     form->StartUp(QString());
     form->resize(640, 240);
-    form->Lines.Push(Line);
-    form->SelectedIndex = -1;
+    lines(*form).Push(Line);
+    selected(*form) = -1;
     form->hscData->setValue(Offset);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
@@ -28,8 +30,8 @@ std::unique_ptr<FormMain> formWith(const std::u16string& Line, int Offset = 0) {
 
 // Row 0 of the list area, from x = Left, Width pixels wide.
 QImage row0(FormMain& Form, int Left, int Width) {
-    const QImage image = Form.surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    return image.copy(Left, Form.ToolBarHeight(), Width, Form.RowHeight());
+    const QImage image = surfaceOf(Form)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return image.copy(Left, surfaceOf(Form)->ToolBarHeight(), Width, surfaceOf(Form)->RowHeight());
 }
 
 int pixelsOf(const QImage& Image, QRgb Colour) {
@@ -74,17 +76,18 @@ private slots:
     void bytesShowAsHex() {
         auto plain = formWith(u"ab cd");
         auto withByte = formWith(u"ab" + kByteFF + u"cd");
-        const QRgb link = plain->surface->palette().color(QPalette::Active, QPalette::Link).rgb();
-        const int left = numberWidth(*plain), width = plain->ListWidth() - left;
+        const QRgb link = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Link).rgb();
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
         QCOMPARE(pixelsOf(row0(*plain, left, width), link), 0);
         QVERIFY(pixelsOf(row0(*withByte, left, width), link) > 10);
         QVERIFY(row0(*formWith(kByte80), left, width) != row0(*formWith(kByteFF), left, width));
 
         auto scrolled = formWith(kByteFF + u"abc", 1);
-        QCOMPARE(row0(*scrolled, 0, plain->ListWidth()), row0(*formWith(u"abc"), 0, plain->ListWidth()));
+        QCOMPARE(row0(*scrolled, 0, surfaceOf(*plain)->ListWidth()),
+                 row0(*formWith(u"abc"), 0, surfaceOf(*plain)->ListWidth()));
         auto byteScrolledTo = formWith(u"x" + kByteFF, 1);
-        QCOMPARE(row0(*byteScrolledTo, 0, plain->ListWidth()),
-                 row0(*formWith(kByteFF), 0, plain->ListWidth()));
+        QCOMPARE(row0(*byteScrolledTo, 0, surfaceOf(*plain)->ListWidth()),
+                 row0(*formWith(kByteFF), 0, surfaceOf(*plain)->ListWidth()));
     }
 
     // Lines whose characters take far less room than their units: the row is
@@ -107,8 +110,8 @@ private slots:
     void rowsReachTheRightEdge() {
         QFETCH(QString, line);
         auto form = formWith(line.toStdU16String());
-        const QRgb base = form->surface->palette().color(QPalette::Active, QPalette::Base).rgb();
-        const int width = form->ListWidth();
+        const QRgb base = surfaceOf(*form)->palette().color(QPalette::Active, QPalette::Base).rgb();
+        const int width = surfaceOf(*form)->ListWidth();
         const QImage edge = row0(*form, width - 40, 40);
         QVERIFY2(edge.width() * edge.height() - pixelsOf(edge, base) > 0, "the row ends short of the edge");
     }
@@ -118,7 +121,7 @@ private slots:
     void rowThatNeverFills() {
         auto form = formWith(std::u16string(10'000'000, u'\u200B'));
         auto plain = formWith(u"");
-        const int width = form->ListWidth();
+        const int width = surfaceOf(*form)->ListWidth();
         QCOMPARE(row0(*form, 0, width), row0(*plain, 0, width));
     }
 };
