@@ -274,6 +274,14 @@ void FormMain::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
+bool FormMain::runWork(Progress& P, const QString& Text, int64_t Amount, int64_t Threshold,
+                       const std::function<void()>& Work) {
+    if (Amount >= Threshold)
+        return m_longWork.Run(P, Text, Work);
+    Work();
+    return !P.IsCancelled();
+}
+
 void FormMain::DrawLines() {
     m_surface->DrawLines();
 }

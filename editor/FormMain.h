@@ -3,7 +3,9 @@
 
 #include "editor/LineCommands.h"
 #include "files/LineFile.h"
+#include "lines/Progress.h"
 #include "lines/clsStringArray.h"
+#include "platform/LongWork.h"
 #include "view/ListSurface.h"
 #include "view/clsLongScroll.h"
 
@@ -11,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -143,6 +146,16 @@ private:
 
     // Focus and DrawLines as a command's outcome asks.
     void updateView(rowsmith::ViewUpdate Update);
+    // Runs a long command's work: beside the window (platform/LongWork.h)
+    // when its Amount reaches Threshold, else here at once. Work only reads
+    // the document. False when it was cancelled (or failed): the command
+    // then does nothing more.
+    bool runWork(Progress& P, const QString& Text, int64_t Amount, int64_t Threshold,
+                 const std::function<void()>& Work);
+    void sortLines(rowsmith::SortOrder Order);
+    // Move to top or Move to bottom, as Plan works it out.
+    void moveLine(std::optional<rowsmith::LineCommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
+                                                                          Progress*));
     bool askFindText();
     void findNext(rowsmith::SearchDirection Direction);
     void createToolBar();
@@ -152,6 +165,7 @@ private:
     int twipsY(double Twips) const;
 
     ListSurface* m_surface = nullptr;
+    platform::LongWork m_longWork{this};
     // Key preview bookkeeping: each key is previewed once.
     const QEvent* m_previewedEvent = nullptr;
     quint64 m_previewedStamp = 0;

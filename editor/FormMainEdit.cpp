@@ -6,16 +6,22 @@
 #include "inputbox/modInputBoxEx.h"
 #include "lines/clsRandom.h"
 #include "platform/MsgBox.h"
-#include "platform/WaitCursor.h"
+
+#include <optional>
+#include <utility>
 
 using rowsmith::SortOrder;
 using rowsmith::ViewUpdate;
 namespace LineCommands = rowsmith::LineCommands;
 
 namespace {
-// Moving a line to the top or the bottom shifts the line records in between;
-// from a few million of them on that takes a noticeable moment.
-constexpr int64_t kWaitMoveLines = 2'000'000;
+// Sort, Shuffle and the moves to either end run beside the window from this
+// many lines on; below, they take no noticeable time.
+constexpr int64_t kWorkLines = int64_t(1) << 16;
+
+const QString kSorting = QStringLiteral("並べ替えています…");
+const QString kShuffling = QStringLiteral("シャッフルしています…");
+const QString kMoving = QStringLiteral("行を移動しています…");
 } // namespace
 
 void FormMain::updateView(ViewUpdate Update) {
@@ -77,47 +83,54 @@ void FormMain::mnuEditMoveDown_Click() {
     updateView(LineCommands::MoveDown(Lines, SelectedIndex));
 }
 
+// The long commands work out their outcome first, reading the document
+// only (beside the window on large documents), then put it in place here. A
+// cancelled one leaves the document, the selection and the generator as they
+// were, and repaints nothing.
+
+void FormMain::moveLine(std::optional<LineCommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
+                                                                      Progress*)) {
+    Progress progress;
+    std::optional<LineCommands::MovePlan> plan;
+    if (!runWork(progress, kMoving, Lines.GetSize(), kWorkLines,
+                 [&] { plan = Plan(Lines, SelectedIndex, &progress); }) ||
+        !plan)
+        return;
+    updateView(LineCommands::CommitMove(Lines, SelectedIndex, std::move(*plan)));
+}
+
 void FormMain::mnuEditMoveFirst_Click() {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(LineCommands::MoveToTopDistance(Lines, SelectedIndex), kWaitMoveLines);
-        update = LineCommands::MoveToTop(Lines, SelectedIndex);
-    }
-    updateView(update);
+    moveLine(&LineCommands::PlanMoveToTop);
 }
 
 void FormMain::mnuEditMoveLast_Click() {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(LineCommands::MoveToBottomDistance(Lines, SelectedIndex), kWaitMoveLines);
-        update = LineCommands::MoveToBottom(Lines, SelectedIndex);
-    }
-    updateView(update);
+    moveLine(&LineCommands::PlanMoveToBottom);
+}
+
+void FormMain::sortLines(SortOrder Order) {
+    Progress progress;
+    std::optional<LineCommands::LineOrder> sorted;
+    if (!runWork(progress, kSorting, Lines.GetSize(), kWorkLines,
+                 [&] { sorted = LineCommands::PlanSort(Lines, Order, &progress); }) ||
+        !sorted)
+        return;
+    updateView(LineCommands::CommitSort(Lines, std::move(*sorted)));
 }
 
 void FormMain::mnuEditSort_Click() {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(Lines.GetSize());
-        update = LineCommands::Sort(Lines, SortOrder::Ascending);
-    }
-    updateView(update);
+    sortLines(SortOrder::Ascending);
 }
 
 void FormMain::mnuEditSortReverse_Click() {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(Lines.GetSize());
-        update = LineCommands::Sort(Lines, SortOrder::Descending);
-    }
-    updateView(update);
+    sortLines(SortOrder::Descending);
 }
 
 void FormMain::mnuSortShuffle_Click() {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(Lines.GetSize());
-        update = LineCommands::Shuffle(Lines, EditorRandom());
-    }
-    updateView(update);
+    Progress progress;
+    std::optional<LineCommands::ShufflePlan> plan;
+    if (!runWork(progress, kShuffling, Lines.GetSize(), kWorkLines,
+                 [&] { plan = LineCommands::PlanShuffle(Lines, EditorRandom(), &progress); }) ||
+        !plan)
+        return;
+    updateView(LineCommands::CommitShuffle(Lines, EditorRandom(), std::move(*plan)));
 }

@@ -7,22 +7,45 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+namespace {
+const QString kOpening = QStringLiteral("ファイルを読み込んでいます…");
+const QString kSaving = QStringLiteral("ファイルを保存しています…");
+} // namespace
+
+// The file is read into a list of its own beside the window, which keeps
+// painting the document it has; the new lines take the document's place
+// only once all of them are there. Reading and writing always run beside
+// the window: a disk or a network can make any file slow.
 void FormMain::OpenFile(const QString& Name) {
+    Progress progress;
+    clsStringArray read;
     linefile::Codec readIn;
-    if (const linefile::FileError error = filecommands::ReadDocument(Name, Lines, readIn)) {
+    linefile::FileError error;
+    if (!m_longWork.Run(progress, kOpening,
+                        [&] { error = filecommands::ReadDocument(Name, read, readIn, &progress); }))
+        return; // cancelled: the document, its name, its character set and the view stay as they were
+    if (error) {
         // The document, its name, its character set and the view stay as they were.
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Reading, m_charset);
         return;
     }
+    Lines = std::move(read);
     FileName = Name;
     m_charset = readIn;
     DrawLines();
 }
 
+// The lines are only read while they are written; the window takes no
+// input meanwhile, so nothing changes them. A cancelled save leaves the file
+// as it was and says nothing.
 void FormMain::SaveFile(const QString& Name) {
     if (Name.isEmpty())
         return;
-    if (const linefile::FileError error = filecommands::WriteDocument(Name, Lines, m_charset))
+    Progress progress;
+    linefile::FileError error;
+    m_longWork.Run(progress, kSaving,
+                   [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); });
+    if (error && error.Kind != linefile::ErrorKind::Cancelled)
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
 }
 

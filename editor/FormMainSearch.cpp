@@ -5,16 +5,19 @@
 #include "editor/LineCommands.h"
 #include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
-#include "platform/WaitCursor.h"
+
+#include <optional>
 
 using rowsmith::SearchDirection;
 using rowsmith::ViewUpdate;
 namespace LineCommands = rowsmith::LineCommands;
 
 namespace {
-// A scan without a match reads the whole document: from a few million code
-// units on that takes a noticeable moment.
-constexpr int64_t kWaitUnits = 4 << 20;
+// A scan without a match reads the whole document: from a million code units
+// (or lines) on it runs beside the window.
+constexpr int64_t kWorkUnits = int64_t(1) << 20;
+
+const QString kSearching = QStringLiteral("検索しています…");
 } // namespace
 
 // Asks for the search text. False when the answer is empty (also Cancel):
@@ -29,12 +32,16 @@ bool FormMain::askFindText() {
 
 // Selects the next line below (or above) the selection that holds FindText
 // and scrolls it into view; says so when there is none.
+// A cancelled scan leaves the selection as it was and says nothing.
 void FormMain::findNext(SearchDirection Direction) {
-    ViewUpdate update;
-    {
-        platform::WaitCursor wait(static_cast<int64_t>(Lines.LiveUnits()), kWaitUnits);
-        update = LineCommands::FindNext(Lines, SelectedIndex, FindText, Direction);
-    }
+    Progress progress;
+    std::optional<int32_t> found;
+    if (!runWork(
+            progress, kSearching, static_cast<int64_t>(Lines.LiveUnits()) + Lines.GetSize(), kWorkUnits,
+            [&] { found = LineCommands::PlanFind(Lines, SelectedIndex, FindText, Direction, &progress); }) ||
+        !found)
+        return;
+    const ViewUpdate update = LineCommands::CommitFind(SelectedIndex, *found);
     if (update == ViewUpdate::None) {
         platform::MsgBox(this, QString::fromStdU16String(LineCommands::NotFoundMessage(FindText, Direction)));
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace rowsmith::LineCommands {
 
@@ -121,12 +122,80 @@ bool SearchAsks(std::u16string_view FindText) {
 
 ViewUpdate FindNext(const clsStringArray& Lines, int32_t& SelectedIndex, std::u16string_view FindText,
                     SearchDirection Direction) {
+    return CommitFind(SelectedIndex, *PlanFind(Lines, SelectedIndex, FindText, Direction));
+}
+
+std::optional<LineOrder> PlanSort(const clsStringArray& Lines, SortOrder Order, Progress* P) {
+    return Lines.SortedOrder(0,
+                             Order == SortOrder::Ascending ? clsStringArray::SortDirection::Ascending
+                                                           : clsStringArray::SortDirection::Descending,
+                             P);
+}
+
+ViewUpdate CommitSort(clsStringArray& Lines, LineOrder&& Sorted) {
+    Lines.Reorder(std::move(Sorted));
+    return ViewUpdate::Repaint;
+}
+
+std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const clsRandom& Generator, Progress* P) {
+    clsRandom drawn = Generator;
+    std::optional<LineOrder> order = Lines.ShuffledOrder(drawn, P);
+    if (!order)
+        return std::nullopt;
+    return ShufflePlan{std::move(*order), drawn};
+}
+
+ViewUpdate CommitShuffle(clsStringArray& Lines, clsRandom& Generator, ShufflePlan&& Plan) {
+    Lines.Reorder(std::move(Plan.Order));
+    Generator = Plan.Generator;
+    return ViewUpdate::Repaint;
+}
+
+// As MoveToTop and MoveToBottom above: the line nearest to the selection travels.
+std::optional<MovePlan> PlanMoveToTop(const clsStringArray& Lines, int32_t SelectedIndex, Progress* P) {
+    MovePlan plan{std::nullopt, SelectedIndex};
+    if (SelectedIndex > 0) {
+        const int32_t from = std::min(SelectedIndex, Lines.GetSize() - 1);
+        if (from > 0 && !(plan.Order = Lines.MovedOrder(from, 0, P)))
+            return std::nullopt;
+        plan.SelectedIndex = 0;
+    }
+    return plan;
+}
+
+std::optional<MovePlan> PlanMoveToBottom(const clsStringArray& Lines, int32_t SelectedIndex, Progress* P) {
+    MovePlan plan{std::nullopt, SelectedIndex};
+    const int32_t last = Lines.GetSize() - 1;
+    if (SelectedIndex < last) {
+        const int32_t from = std::max(SelectedIndex, 0);
+        if (from < last && !(plan.Order = Lines.MovedOrder(from, last, P)))
+            return std::nullopt;
+        plan.SelectedIndex = last;
+    }
+    return plan;
+}
+
+ViewUpdate CommitMove(clsStringArray& Lines, int32_t& SelectedIndex, MovePlan&& Plan) {
+    if (Plan.Order)
+        Lines.Reorder(std::move(*Plan.Order));
+    SelectedIndex = Plan.SelectedIndex;
+    return ViewUpdate::FocusAndRepaint;
+}
+
+std::optional<int32_t> PlanFind(const clsStringArray& Lines, int32_t SelectedIndex,
+                                std::u16string_view FindText, SearchDirection Direction, Progress* P) {
     const int32_t found = Direction == SearchDirection::Down
-                              ? TextSearch::FindDown(Lines, SelectedIndex, FindText)
-                              : TextSearch::FindUp(Lines, SelectedIndex, FindText);
-    if (found < 0)
+                              ? TextSearch::FindDown(Lines, SelectedIndex, FindText, P)
+                              : TextSearch::FindUp(Lines, SelectedIndex, FindText, P);
+    if (IsCancelled(P))
+        return std::nullopt;
+    return found;
+}
+
+ViewUpdate CommitFind(int32_t& SelectedIndex, int32_t Found) {
+    if (Found < 0)
         return ViewUpdate::None;
-    SelectedIndex = found;
+    SelectedIndex = Found;
     return ViewUpdate::FocusAndRepaint;
 }
 

@@ -5,13 +5,14 @@
 // rely on them.
 #pragma once
 
+#include "lines/Progress.h"
+#include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
-class clsRandom;
 
 namespace rowsmith {
 
@@ -60,6 +61,49 @@ ViewUpdate FindNext(const clsStringArray& Lines, int32_t& SelectedIndex, std::u1
                     SearchDirection Direction);
 // The message when nothing was found.
 std::u16string NotFoundMessage(std::u16string_view FindText, SearchDirection Direction);
+
+// ---- The long commands in two steps --------------------------------------
+// Sort, Shuffle, Move to top, Move to bottom and the searches can take long
+// on a large document, so they can run beside the window: the first step
+// only reads the document (the window may paint from it meanwhile, and the
+// step may run on another thread), counts its work on P and gives nothing
+// when P is cancelled; the second step, on the window's thread, puts the
+// outcome in place. Both together do exactly what the command above does.
+
+using LineOrder = clsStringArray::LineOrder;
+
+std::optional<LineOrder> PlanSort(const clsStringArray& Lines, SortOrder Order, Progress* P = nullptr);
+ViewUpdate CommitSort(clsStringArray& Lines, LineOrder&& Sorted);
+
+// The new order and the generator as it is after drawing it: committed
+// together, or dropped together, so that a shuffle that is not done leaves
+// the next Shuffle as it would have been.
+struct ShufflePlan {
+    LineOrder Order;
+    clsRandom Generator;
+};
+std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const clsRandom& Generator,
+                                       Progress* P = nullptr);
+ViewUpdate CommitShuffle(clsStringArray& Lines, clsRandom& Generator, ShufflePlan&& Plan);
+
+// The new order (none when no line moves) and the new selection.
+struct MovePlan {
+    std::optional<LineOrder> Order;
+    int32_t SelectedIndex;
+};
+std::optional<MovePlan> PlanMoveToTop(const clsStringArray& Lines, int32_t SelectedIndex,
+                                      Progress* P = nullptr);
+std::optional<MovePlan> PlanMoveToBottom(const clsStringArray& Lines, int32_t SelectedIndex,
+                                         Progress* P = nullptr);
+ViewUpdate CommitMove(clsStringArray& Lines, int32_t& SelectedIndex, MovePlan&& Plan);
+
+// The line FindNext would select; none when no line matches; nothing when P
+// was cancelled.
+std::optional<int32_t> PlanFind(const clsStringArray& Lines, int32_t SelectedIndex,
+                                std::u16string_view FindText, SearchDirection Direction,
+                                Progress* P = nullptr);
+// Selects the line found (FocusAndRepaint), or changes nothing (None) when there was none.
+ViewUpdate CommitFind(int32_t& SelectedIndex, int32_t Found);
 
 } // namespace LineCommands
 

@@ -51,14 +51,23 @@ namespace {
 // when one thread scans alone.
 constexpr int64_t kGroupLines = 256;
 constexpr int64_t kThreadedLines = int64_t(1) << 16;
+// The scan counts its lines on the progress, and looks there for a stop, this often.
+constexpr int64_t kStepLines = int64_t(1) << 14;
 
 // The first line of First, First + Step, ... (Count lines) that contains the needle, or -1.
-int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64_t Count, int Step) {
+int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64_t Count, int Step,
+             Progress* P) {
     const auto lineAt = [&](int64_t k) { return static_cast<int32_t>(First + k * Step); };
+    if (P)
+        P->SetTotal(Count);
     if (Count < kThreadedLines || std::thread::hardware_concurrency() < 2) {
-        for (int64_t k = 0; k < Count; ++k)
-            if (M.Contains(Lines.View(lineAt(k))))
-                return lineAt(k);
+        for (int64_t from = 0; from < Count; from += kStepLines) {
+            if (StepProgress(P, from))
+                return -1;
+            for (int64_t k = from, to = std::min(from + kStepLines, Count); k < to; ++k)
+                if (M.Contains(Lines.View(lineAt(k))))
+                    return lineAt(k);
+        }
         return -1;
     }
     std::atomic<int64_t> nextGroup{0};
@@ -67,6 +76,8 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
         for (;;) {
             const int64_t from = nextGroup.fetch_add(kGroupLines, std::memory_order_relaxed);
             if (from >= Count || from >= best.load(std::memory_order_relaxed))
+                return;
+            if (from % kStepLines == 0 && StepProgress(P, from))
                 return;
             const int64_t to = std::min(from + kGroupLines, Count);
             for (int64_t k = from; k < to; ++k) {
@@ -87,28 +98,28 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
         work(); // no second thread: this one does the rest
     }
     const int64_t k = best.load();
-    return k < Count ? lineAt(k) : -1;
+    return k < Count && !IsCancelled(P) ? lineAt(k) : -1;
 }
 
 } // namespace
 
-int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle) {
+int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle, Progress* P) {
     const Matcher matcher(Needle);
     const int64_t first = static_cast<int64_t>(Selected) + 1;
     const int64_t last = static_cast<int64_t>(Lines.GetSize()) - 1;
     if (first > last)
         return -1;
-    return scan(Lines, matcher, std::max<int64_t>(first, 0), last - std::max<int64_t>(first, 0) + 1, 1);
+    return scan(Lines, matcher, std::max<int64_t>(first, 0), last - std::max<int64_t>(first, 0) + 1, 1, P);
 }
 
-int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle) {
+int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle, Progress* P) {
     const Matcher matcher(Needle);
     // Indices past the end read as empty lines, which never match.
     const int64_t first =
         std::min<int64_t>(static_cast<int64_t>(Selected) - 1, static_cast<int64_t>(Lines.GetSize()) - 1);
     if (first < 0)
         return -1;
-    return scan(Lines, matcher, first, first + 1, -1);
+    return scan(Lines, matcher, first, first + 1, -1, P);
 }
 
 } // namespace TextSearch

@@ -1,6 +1,7 @@
 // Finding the next line that contains a text, compared code unit by code unit.
 #pragma once
 
+#include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
 #include <array>
@@ -23,9 +24,12 @@ private:
 };
 
 // The first line below Selected (Selected + 1 .. GetSize - 1) that contains
-// Needle, or -1. Needle must not be empty.
-int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle);
+// Needle, or -1. Needle must not be empty. P counts the lines scanned; when
+// it is cancelled the scan stops and gives -1.
+int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle,
+                 Progress* P = nullptr);
 // The first line above Selected (Selected - 1 down to 0) that contains Needle, or -1.
-int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle);
+int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle,
+               Progress* P = nullptr);
 
 } // namespace TextSearch

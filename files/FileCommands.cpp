@@ -3,21 +3,16 @@
 #include "files/PathText.h"
 #include "files/modCommonDialog.h"
 #include "platform/MsgBox.h"
-#include "platform/WaitCursor.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include <filesystem>
 #include <string>
 
 namespace filecommands {
 
 namespace {
-
-constexpr int64_t kWaitBytes = 4 << 20; // the wait cursor from 4 MB on
-constexpr int64_t kWaitLines = 200000;
 
 const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QStringLiteral("*.*");
 
@@ -52,17 +47,14 @@ std::optional<QString> AskFileToSave(QWidget* Owner) {
     return chosen;
 }
 
-linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn) {
-    const std::string path = pathBytes(Name);
-    std::error_code ignored;
-    platform::WaitCursor wait(int64_t(std::filesystem::file_size(path, ignored)), kWaitBytes);
-    return linefile::ReadLineFile(path, linefile::LocaleCodec(), Lines, &ReadIn);
+linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn,
+                                 Progress* P) {
+    return linefile::ReadLineFile(pathBytes(Name), linefile::LocaleCodec(), Lines, &ReadIn, P);
 }
 
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
-                                  const linefile::Codec& Charset) {
-    platform::WaitCursor wait(Lines.GetSize(), kWaitLines);
-    return linefile::WriteLineFile(pathBytes(Name), Lines, Charset);
+                                  const linefile::Codec& Charset, Progress* P) {
+    return linefile::WriteLineFile(pathBytes(Name), Lines, Charset, P);
 }
 
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,

@@ -1,10 +1,11 @@
 // The file side of Open..., Save, Save As..., the start-up file and file
 // drop: the dialogs with their settings, reading and writing a document by
-// its name (with the wait cursor on large files), and the message for a
-// failure. The window wires its menu items and its document to these.
+// its name, and the message for a failure. The window wires its menu items
+// and its document to these.
 #pragma once
 
 #include "files/LineFile.h"
+#include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
 #include <QString>
@@ -23,11 +24,14 @@ std::optional<QString> AskFileToOpen(QWidget* Owner);
 std::optional<QString> AskFileToSave(QWidget* Owner);
 
 // Reads the file Name names into Lines (replaced only on success) and tells
-// the character set it was read in.
-linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn);
-// Writes Lines to the file Name names, in Charset.
+// the character set it was read in. Touches no widget: it may run on another
+// thread, counting on P (see ReadLineFile).
+linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn,
+                                 Progress* P = nullptr);
+// Writes Lines to the file Name names, in Charset. Touches no widget: it may
+// run on another thread, counting on P (see WriteLineFile).
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
-                                  const linefile::Codec& Charset);
+                                  const linefile::Codec& Charset, Progress* P = nullptr);
 
 // The message box for a failure to open or save the file Name names.
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,

@@ -50,7 +50,8 @@ void dropCarriageReturns(std::u16string& Text) {
 
 } // namespace
 
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable) {
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable,
+                           Progress* P) {
     std::u16string r;
     bool undecodable = false;
     Converter conv(Utf16, Charset.c_str());
@@ -72,11 +73,20 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
     size_t inLeft = Bytes.size();
     size_t used = 0; // code units written
     auto grow = [&] { r.resize(r.size() * 2 + 16); };
+    // A piece at a time, so that the work can be followed and stopped; a
+    // character that the end of a piece cuts off is taken whole with the next.
+    constexpr size_t kPiece = size_t(4) << 20;
     while (inLeft > 0) {
+        if (IsCancelled(P))
+            return {};
         char* out = reinterpret_cast<char*>(r.data() + used);
         size_t outLeft = (r.size() - used) * 2;
-        const size_t res = conv.run(&in, &inLeft, &out, &outLeft);
+        const size_t piece = std::min(inLeft, kPiece);
+        size_t pieceLeft = piece;
+        const size_t res = conv.run(&in, &pieceLeft, &out, &outLeft);
         const int err = errno;
+        inLeft -= piece - pieceLeft;
+        AdvanceProgress(P, int64_t(piece - pieceLeft));
         used = size_t(reinterpret_cast<char16_t*>(out) - r.data());
         if (res != size_t(-1))
             continue;
@@ -84,6 +94,8 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
             grow();
             continue;
         }
+        if (err == EINVAL && piece < inLeft + (piece - pieceLeft))
+            continue; // cut off by the piece, not by the end of the bytes
         // EILSEQ or EINVAL: keep the byte and step over it.
         undecodable = true;
         if (used == r.size())
@@ -191,20 +203,30 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& 
 
 } // namespace
 
-FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out) {
+FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out,
+                      Progress* P) {
     const int32_t count = Lines.GetSize();
     size_t total = 0;
     for (int32_t i = 0; i < count; ++i)
         total += Lines.View(i).size() + 2;
-    return encodeLines(
+    if (P)
+        P->SetTotal(count);
+    bool cancelled = false;
+    const FileError e = encodeLines(
         total,
         [&](const auto& Visit) {
-            for (int32_t i = 0; i < count; ++i)
+            for (int32_t i = 0; i < count; ++i) {
+                if (i % 65536 == 0 && StepProgress(P, i)) {
+                    cancelled = true;
+                    return false;
+                }
                 if (!Visit(Lines.View(i)))
                     return false;
+            }
             return true;
         },
         Charset, Out);
+    return cancelled ? FileError{ErrorKind::Cancelled, 0} : e;
 }
 
 FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out) {

@@ -68,7 +68,10 @@ private:
     size_t capacity_ = 0;
 };
 
-FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
+// Reads a piece at most this large at a time, counting the bytes on P.
+constexpr size_t kReadPiece = size_t(16) << 20;
+
+FileError readAll(int F, size_t Expected, ByteBuffer& Buf, Progress* P) {
     // One byte more than the size fstat gave, so that the read that meets the
     // end of the file needs no new memory; a file that grows meanwhile grows the buffer.
     if (!Buf.reserve(std::max<size_t>(Expected + 1, 64 * 1024)))
@@ -80,7 +83,8 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
         if (injected(Step::Read))
             n = -1;
         else
-            n = ::read(F, Buf.data() + Buf.size(), transferSize(Buf.capacity() - Buf.size()));
+            n = ::read(F, Buf.data() + Buf.size(),
+                       transferSize(std::min(Buf.capacity() - Buf.size(), kReadPiece)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,6 +93,8 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
         if (n == 0)
             return {};
         Buf.grow(size_t(n));
+        if (StepProgress(P, int64_t(Buf.size())))
+            return {ErrorKind::Cancelled, 0};
     }
 }
 
@@ -99,7 +105,7 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
 // Undecodable set, at the first piece that holds a byte UTF-8 does not
 // decode: such a file is read again as bytes, so its character set can be
 // found.
-FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodable) {
+FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodable, Progress* P) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
     // Every byte gives at most one unit; one unit more for the read that meets
@@ -115,6 +121,7 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodab
     detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
     size_t units = 0;
     size_t carry = 0;
+    int64_t read = 0;
     for (;;) {
         ssize_t n;
         if (injected(Step::Read))
@@ -126,6 +133,9 @@ FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodab
                 continue;
             return lastError();
         }
+        read += n;
+        if (StepProgress(P, read))
+            return {ErrorKind::Cancelled, 0};
         const size_t have = carry + size_t(n);
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
         if (Text.size() < units + take) {
@@ -243,11 +253,11 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
 
 // The text of Part in Candidate, when every byte decodes in it and the text
 // written back in it (as lines cut at every LF) is the very same bytes.
-bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text) {
+bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text, Progress* P) {
     bool undecodable = false;
     Text = Candidate.IsUtf8() ? detail::DecodeUtf8(Part, &undecodable)
-                              : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable);
-    if (undecodable)
+                              : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable, P);
+    if (undecodable || IsCancelled(P))
         return false;
     // Strict UTF-8 has one byte form for every character.
     if (Candidate.IsUtf8())
@@ -264,7 +274,7 @@ bool hasShiftStates(const std::string& Charset) {
 // The lines of Bytes in Candidate, when decodesExactly holds for them. Big
 // files in a set without shift states are checked in two halves cut at a
 // line end, one on each core.
-bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines) {
+bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines, Progress* P) {
     constexpr size_t ThreadedBytes = size_t(1) << 20;
     std::u16string text;
     const size_t middle = Bytes.size() >= ThreadedBytes && !Candidate.IsUtf8() &&
@@ -273,7 +283,7 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
                               ? Bytes.find('\n', Bytes.size() / 2)
                               : std::string_view::npos;
     if (middle == std::string_view::npos) {
-        if (!decodesExactly(Bytes, Candidate, text))
+        if (!decodesExactly(Bytes, Candidate, text, P))
             return false;
     } else {
         std::u16string second;
@@ -281,18 +291,18 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
         try {
             std::thread helper([&] {
                 try {
-                    secondOk = decodesExactly(Bytes.substr(middle + 1), Candidate, second);
+                    secondOk = decodesExactly(Bytes.substr(middle + 1), Candidate, second, P);
                 } catch (const std::bad_alloc&) {
                     secondOk = false;
                 }
             });
-            const bool firstOk = decodesExactly(Bytes.substr(0, middle + 1), Candidate, text);
+            const bool firstOk = decodesExactly(Bytes.substr(0, middle + 1), Candidate, text, P);
             helper.join();
             if (!firstOk || !secondOk)
                 return false;
         } catch (const std::system_error&) {
             // No second thread: the whole file here.
-            if (!decodesExactly(Bytes, Candidate, text))
+            if (!decodesExactly(Bytes, Candidate, text, P))
                 return false;
             second.clear();
         }
@@ -306,29 +316,44 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
 
 } // namespace
 
-FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn) {
+// Each conversion counts the bytes it has converted on P, from 0.
+FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
+                      Progress* P) {
+    const auto decode = [&](const Codec& In, bool* Undecodable) {
+        if (P)
+            P->SetTotal(int64_t(Bytes.size()));
+        return In.IsUtf8() ? detail::DecodeUtf8(Bytes, Undecodable)
+                           : detail::DecodeIconv(Bytes, In.Charset(), Undecodable, P);
+    };
+    const FileError cancelled{ErrorKind::Cancelled, 0};
     // The locale's character set first, as long as it decodes every byte.
     bool undecodable = false;
-    std::u16string text = C.IsUtf8() ? detail::DecodeUtf8(Bytes, &undecodable)
-                                     : detail::DecodeIconv(Bytes, C.Charset(), &undecodable);
+    std::u16string text = decode(C, &undecodable);
     Codec chosen = C;
     if (undecodable) {
         text.clear();
         text.shrink_to_fit();
         for (const std::string& name : CharsetCandidates(Bytes)) {
             const Codec candidate(name);
+            if (IsCancelled(P))
+                return cancelled;
             if (candidate.Charset() == C.Charset())
                 continue; // it has just failed
+            if (P)
+                P->SetTotal(int64_t(Bytes.size()));
             clsStringArray lines;
-            if (readsExactly(Bytes, candidate, lines)) {
+            if (readsExactly(Bytes, candidate, lines, P) && !IsCancelled(P)) {
                 Out = std::move(lines);
                 ReadIn = candidate;
                 return {};
             }
         }
         // None reads the file as it is: the locale's set, undecodable bytes kept.
-        text = DecodeText(Bytes, C);
+        if (!IsCancelled(P))
+            text = decode(C, nullptr);
     }
+    if (IsCancelled(P))
+        return cancelled;
     if (tooManyLines(text))
         return {ErrorKind::TooManyLines, 0};
     clsStringArray lines;
@@ -338,7 +363,8 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
     return {};
 }
 
-FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn) {
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn,
+                       Progress* P) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     if (injected(Step::Open))
         return lastError();
@@ -358,13 +384,15 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 
     try {
         const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
+        if (P)
+            P->SetTotal(int64_t(expected));
         clsStringArray lines;
         Codec readIn = C;
         bool undecodable = true;
         if (C.IsUtf8()) {
             // The usual case, valid UTF-8, never holds the file's bytes.
             std::u16string text;
-            if (const FileError e = readUtf8(f.get(), expected, text, undecodable))
+            if (const FileError e = readUtf8(f.get(), expected, text, undecodable, P))
                 return e;
             if (!undecodable) {
                 ::close(f.release());
@@ -376,13 +404,20 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
             }
         }
         if (undecodable) {
+            // Read as bytes, then converted: two stages of the work.
+            if (P)
+                P->SetStage(0, 2);
             ByteBuffer bytes;
-            if (const FileError e = readAll(f.get(), expected, bytes))
+            if (const FileError e = readAll(f.get(), expected, bytes, P))
                 return e;
             ::close(f.release());
-            if (const FileError e = DecodeLines(bytes.view(), C, lines, readIn))
+            if (P)
+                P->SetStage(1, 2);
+            if (const FileError e = DecodeLines(bytes.view(), C, lines, readIn, P))
                 return e;
         }
+        if (IsCancelled(P))
+            return {ErrorKind::Cancelled, 0};
         Out = std::move(lines);
         if (ReadIn)
             *ReadIn = readIn;
@@ -395,7 +430,23 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // ---------------------------------------------------------------------------
 // Writing
 
-FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C) {
+namespace {
+// Bytes already encoded, handed on a piece at a time and counted on P.
+FileError sendPieces(std::string_view Bytes, const ContentSink& Sink, Progress* P) {
+    constexpr size_t kPiece = size_t(8) << 20;
+    if (P)
+        P->SetTotal(int64_t(Bytes.size()));
+    for (size_t at = 0; at < Bytes.size(); at += kPiece) {
+        if (StepProgress(P, int64_t(at)))
+            return {ErrorKind::Cancelled, 0};
+        if (const FileError e = Sink(Bytes.substr(at, kPiece)))
+            return e;
+    }
+    return StepProgress(P, int64_t(Bytes.size())) ? FileError{ErrorKind::Cancelled, 0} : FileError{};
+}
+} // namespace
+
+FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C, Progress* P) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
     // Encode (or, for UTF-8, check) first: a character the set cannot hold
@@ -403,15 +454,21 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     // while it is written, so no copy of the whole file is made in memory.
     std::string bytes;
     try {
-        if (const FileError e = C.IsUtf8() ? detail::CheckUtf8(Lines) : EncodeLines(Lines, C, bytes))
+        if (const FileError e =
+                C.IsUtf8() ? detail::CheckUtf8(Lines) : detail::EncodeIconv(Lines, C.Charset(), bytes, P))
             return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
     }
+    if (IsCancelled(P))
+        return {ErrorKind::Cancelled, 0};
     const bool utf8 = C.IsUtf8();
-    return SaveSafely(Path, [&](const ContentSink& Sink) {
-        return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink) : Sink(bytes);
-    });
+    return SaveSafely(
+        Path,
+        [&](const ContentSink& Sink) {
+            return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink, P) : sendPieces(bytes, Sink, P);
+        },
+        P);
 }
 
 bool IsExistingFile(const std::string& Path) {
@@ -461,6 +518,8 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:
         return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
+    case ErrorKind::Cancelled:
+        return "キャンセルされました。";
     case ErrorKind::Io:
         break;
     }

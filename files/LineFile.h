@@ -6,6 +6,7 @@
 // written back as the same byte.
 #pragma once
 
+#include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
 #include <string>
@@ -25,6 +26,7 @@ enum class ErrorKind {
     TooManyLines, // more lines than a signed 32-bit count holds
     Unencodable,  // a character the locale's character set cannot hold
     Io,           // any other failure of the system call
+    Cancelled,    // the work was asked to stop (Progress) and left everything as it was
 };
 
 struct FileError {
@@ -63,19 +65,26 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C);
 // (CharsetDetect.h), taken only when it decodes every byte and writing the
 // lines back in it gives exactly these bytes, CR and line ends aside;
 // otherwise C with undecodable bytes kept. ReadIn gets the set chosen, the
-// one to write the lines back in. Fails only with TooManyLines (Out and
-// ReadIn then unchanged); may throw std::bad_alloc.
-FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn);
+// one to write the lines back in. Fails only with TooManyLines, or Cancelled
+// when P was cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
+FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
+                      Progress* P = nullptr);
 // Lines -> bytes joined by CR LF. Fails only with Unencodable.
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out);
 
 // Reads the whole file and replaces Out's contents with its lines, chosen
 // and decoded as DecodeLines does; ReadIn (when given) gets the character
 // set they were read in. On failure Out and ReadIn are left exactly as they were.
-FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn = nullptr);
+// P counts the bytes read (of the file's size); cancelling it fails the read
+// with Cancelled.
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn = nullptr,
+                       Progress* P = nullptr);
 // Writes the lines to Path (following symbolic links) so that nothing but the
-// content changes and nothing is lost on failure; see files/SafeSave.h.
-FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C);
+// content changes and nothing is lost on failure; see files/SafeSave.h. P
+// counts the lines (or bytes) written; cancelling it leaves the file as it
+// was and fails the save with Cancelled.
+FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
+                        Progress* P = nullptr);
 
 // True when Path names an existing regular file, symbolic links followed
 // (not a folder, device, FIFO or socket). For the start-up path.

@@ -30,7 +30,8 @@ enum class Step {
     Truncate,
     FsyncInPlace,
     CloseInPlace,
-    Count // the number of steps
+    RestoreInPlace, // writing the old content back after a cancel
+    Count           // the number of steps
 };
 
 // The next Times times the operation reaches S it fails with Errno.

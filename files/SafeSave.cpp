@@ -146,10 +146,12 @@ FileError fromSource(const ContentSource& Source, const ContentSink& Sink) {
 // Writes the content at F's position (the start of the file). The disk starts
 // on what is written while the rest is still being encoded, so the flush at
 // the end has less left to wait for.
-FileError writeContent(int F, const ContentSource& Source, Step Fault) {
+FileError writeContent(int F, const ContentSource& Source, Step Fault, Progress* P) {
     constexpr off_t kStretch = off_t(8) << 20;
     off_t written = 0, started = 0;
     return fromSource(Source, [&](std::string_view Piece) {
+        if (IsCancelled(P))
+            return FileError{ErrorKind::Cancelled, 0};
         const FileError e = detail::WriteAll(F, Piece, Fault);
         written += off_t(Piece.size());
         if (!e && written - started >= kStretch) {
@@ -256,7 +258,8 @@ bool sameIdentity(int F, const struct stat& Old) {
 // when the new file cannot be given the old one's identity: then nothing has
 // changed and the caller takes the other road.
 std::optional<FileError> saveByRename(const std::string& Target, const struct stat* Old,
-                                      const Attributes& OldAttributes, const ContentSource& Source) {
+                                      const Attributes& OldAttributes, const ContentSource& Source,
+                                      Progress* P) {
     const std::string folder = folderOf(Target);
     std::string temp;
     Fd f;
@@ -286,7 +289,7 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
             return std::nullopt;
         }
     }
-    e = writeContent(f.get(), Source, Step::Write);
+    e = writeContent(f.get(), Source, Step::Write, P);
     // Mode and attributes after the content: writing can take away set-user-ID
     // bits and file capabilities. The attributes before the mode, so that an
     // ACL's mask ends up as the mode's group bits.
@@ -300,6 +303,9 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         e = flush(f.get(), Step::Fsync);
     if (!e)
         e = closeFile(f, Step::Close);
+    // The last moment a cancel can undo the save.
+    if (!e && IsCancelled(P))
+        e = {ErrorKind::Cancelled, 0};
     if (!e && (Injected(Step::Rename) || ::rename(temp.c_str(), Target.c_str()) != 0)) {
         e = LastError();
         // The folder may refuse to let the old name go (a sticky folder, an append-only file).
@@ -320,7 +326,8 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
 // The in-place road
 
 // A complete, flushed copy of the open file Old in Folder.
-FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy) {
+FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy,
+                   Progress* P) {
     Fd c;
     FileError e = createFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
     if (e) {
@@ -331,6 +338,10 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         constexpr size_t kBuffer = size_t(1) << 20;
         const std::unique_ptr<char[]> buffer(new char[kBuffer]);
         for (off_t at = 0;;) {
+            if (IsCancelled(P)) {
+                e = {ErrorKind::Cancelled, 0};
+                break;
+            }
             ssize_t n;
             if (Injected(Step::ReadOld))
                 n = -1;
@@ -367,11 +378,13 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
 
 // The copy beside the target, or else in the temporary folder. When both
 // fail, the failure beside the target is the one to tell.
-FileError makeCopy(const std::string& Target, int Old, std::string& Copy) {
+FileError makeCopy(const std::string& Target, int Old, std::string& Copy, Progress* P) {
     const std::string folder = folderOf(Target);
     const std::string name = Target.substr(folder.size());
-    const FileError first = copyInto(folder, name, Old, Copy);
-    if (first && copyInto(temporaryFolder(), name, Old, Copy))
+    const FileError first = copyInto(folder, name, Old, Copy, P);
+    if (first.Kind == ErrorKind::Cancelled)
+        return first;
+    if (first && copyInto(temporaryFolder(), name, Old, Copy, P))
         return first;
     return {};
 }
@@ -391,12 +404,47 @@ void restoreAfterWriting(int F, const struct stat& Before, const Attributes* Bef
         (void)::fchmod(F, Before.st_mode & 07777);
 }
 
-FileError saveInPlace(const std::string& Target, const ContentSource& Source) {
+// Puts the old content back into the open file F from the copy, after a
+// cancelled save had begun to overwrite it.
+FileError putBack(int F, const std::string& Copy, const struct stat& Before,
+                  const Attributes* BeforeAttributes) {
+    Fd c(::open(Copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (c.get() < 0)
+        return LastError();
+    if (::lseek(F, 0, SEEK_SET) != 0)
+        return LastError();
+    try {
+        constexpr size_t kBuffer = size_t(1) << 20;
+        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+        for (;;) {
+            const ssize_t n = ::read(c.get(), buffer.get(), detail::TransferSize(kBuffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return LastError();
+            if (n == 0)
+                break;
+            if (FileError e =
+                    detail::WriteAll(F, std::string_view(buffer.get(), size_t(n)), Step::RestoreInPlace))
+                return e;
+        }
+    } catch (const std::bad_alloc&) {
+        return {ErrorKind::OutOfMemory, ENOMEM};
+    }
+    if (::ftruncate(F, Before.st_size) != 0)
+        return LastError();
+    restoreAfterWriting(F, Before, BeforeAttributes);
+    return flush(F, Step::FsyncInPlace);
+}
+
+FileError saveInPlace(const std::string& Target, const ContentSource& Source, Progress* P) {
     // The new length first, so that room for it is reserved before the old content is touched.
+    if (P)
+        P->SetStage(0, 2);
     uint64_t size = 0;
     if (FileError e = fromSource(Source, [&](std::string_view Piece) {
             size += Piece.size();
-            return FileError{};
+            return IsCancelled(P) ? FileError{ErrorKind::Cancelled, 0} : FileError{};
         }))
         return e;
 
@@ -412,7 +460,7 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source) {
     const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
-    if (FileError e = makeCopy(Target, old.get(), copy))
+    if (FileError e = makeCopy(Target, old.get(), copy, P))
         return e;
     const auto dropCopy = [&](FileError E) {
         ::unlink(copy.c_str());
@@ -429,13 +477,32 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source) {
         errno != EOPNOTSUPP && errno != ENOSYS)
         return dropCopy(LastError());
 
+    if (IsCancelled(P))
+        return dropCopy({ErrorKind::Cancelled, 0});
+
     // From here on the old content may live on only in the copy.
-    FileError e = writeContent(f.get(), Source, Step::WriteInPlace);
+    if (P)
+        P->SetStage(1, 2);
+    FileError e = writeContent(f.get(), Source, Step::WriteInPlace, P);
     if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(size)) != 0))
         e = LastError();
     if (!e) {
         restoreAfterWriting(f.get(), before, haveAttributes ? &attributes : nullptr);
         e = flush(f.get(), Step::FsyncInPlace);
+    }
+    // The last moment a cancel can undo the save: the old content goes back
+    // before the copy goes.
+    if (!e && IsCancelled(P))
+        e = {ErrorKind::Cancelled, 0};
+    if (e.Kind == ErrorKind::Cancelled) {
+        FileError back = putBack(f.get(), copy, before, haveAttributes ? &attributes : nullptr);
+        if (!back)
+            back = closeFile(f, Step::CloseInPlace);
+        if (back) {
+            back.KeptCopy = copy;
+            return back;
+        }
+        return dropCopy(e);
     }
     if (!e)
         e = closeFile(f, Step::CloseInPlace);
@@ -448,9 +515,11 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source) {
 
 } // namespace
 
-FileError SaveSafely(const std::string& Path, const ContentSource& Source) {
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
     if (Path.empty())
         return FromErrno(ENOENT);
+    if (P)
+        P->SetStage(0, 1);
     std::string target;
     if (const FileError e = resolveTarget(Path, target))
         return e;
@@ -458,7 +527,7 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source) {
     if (::stat(target.c_str(), &old) != 0) {
         if (errno != ENOENT)
             return LastError();
-        return *saveByRename(target, nullptr, {}, Source);
+        return *saveByRename(target, nullptr, {}, Source, P);
     }
     if (S_ISDIR(old.st_mode))
         return {ErrorKind::IsDirectory, EISDIR};
@@ -475,9 +544,9 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source) {
     const uid_t user = ::geteuid();
     if (old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
         readAttributes(target.c_str(), -1, attributes))
-        if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source))
+        if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source, P))
             return *done;
-    return saveInPlace(target, Source);
+    return saveInPlace(target, Source, P);
 }
 
 } // namespace linefile

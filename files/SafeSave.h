@@ -11,6 +11,11 @@
 // length and flushed; the copy goes once that is done. A failure before the
 // file is touched removes the copy again; a failure after that keeps the copy
 // and names it in FileError::KeptCopy.
+//
+// A save can be cancelled (Progress) until its last step: the new file is
+// then removed, or the old content is put back from the copy before the copy
+// goes, and the save fails with Cancelled. Only when the old content cannot
+// be put back does the copy stay, named in KeptCopy.
 #pragma once
 
 #include "files/LineFile.h"
@@ -27,7 +32,9 @@ using ContentSink = std::function<FileError(std::string_view Piece)>;
 using ContentSource = std::function<FileError(const ContentSink& Sink)>;
 
 // Writes the content to Path, or to the file its symbolic links lead to. A
-// file that exists must be a regular file the user may write.
-FileError SaveSafely(const std::string& Path, const ContentSource& Source);
+// file that exists must be a regular file the user may write. The source
+// counts its work on P; on the road with a copy it is asked twice (to measure
+// the content, then to write it), two stages of P.
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr);
 
 } // namespace linefile

@@ -22,7 +22,10 @@ size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Unde
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 // Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
 // When Undecodable is given, it tells whether any byte was kept as an escape.
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr);
+// P gets the bytes converted added to its count; when it is cancelled the
+// result is cut short.
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr,
+                           Progress* P = nullptr);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
@@ -31,10 +34,13 @@ char* PutUtf8(std::u16string_view Text, char* Out);
 // None, or Unencodable when some line holds a unit UTF-8 cannot hold.
 FileError CheckUtf8(const clsStringArray& Lines);
 // The UTF-8 bytes handed to Sink a piece at a time, for lines already checked;
-// stops at the first failure of Sink and returns it.
+// stops at the first failure of Sink and returns it. P counts the lines
+// encoded; when it is cancelled the encoding stops with Cancelled.
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
-                           const std::function<FileError(std::string_view)>& Sink);
-FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
+                           const std::function<FileError(std::string_view)>& Sink, Progress* P = nullptr);
+// Fails with Unencodable, or Cancelled when P is cancelled.
+FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out,
+                      Progress* P = nullptr);
 // The same for the lines of a text cut at every LF, without making them lines.
 FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
 

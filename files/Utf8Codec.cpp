@@ -328,19 +328,25 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
 }
 
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
-                           const std::function<FileError(std::string_view)>& Sink) {
+                           const std::function<FileError(std::string_view)>& Sink, Progress* P) {
     // Small enough to stay in the cache between encoding and writing.
     constexpr size_t PieceBytes = size_t(512) << 10;
     constexpr size_t MaxUnits = PieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
     const std::unique_ptr<char[]> piece(new char[PieceBytes]);
     char* const begin = piece.get();
     char* o = begin;
+    int32_t i = 0; // the line being encoded
     const auto flush = [&]() -> FileError {
+        if (StepProgress(P, i))
+            return {ErrorKind::Cancelled, 0};
         const FileError e = o != begin ? Sink(std::string_view(begin, size_t(o - begin))) : FileError{};
         o = begin;
         return e;
     };
-    for (int32_t i = 0, count = Lines.GetSize(); i < count; ++i) {
+    const int32_t count = Lines.GetSize();
+    if (P)
+        P->SetTotal(count);
+    for (; i < count; ++i) {
         __builtin_prefetch(Lines.View(i + 8).data());
         std::u16string_view text = Lines.View(i);
         if (i > 0) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+class Progress;
 class clsRandom;
 
 class clsStringArray {
@@ -87,6 +88,38 @@ public:
         size_t length;
     };
 
+    // ---- Reordering beside the list ---------------------------------------
+    // Sort, ReverseSort, Shuffle and moving one line in two steps: the new
+    // order is worked out without changing the list, which may meanwhile be
+    // read (from other threads too), then put in place at once by Reorder.
+    // An order holds the lines' records, not their texts: it fits only the
+    // list it came from, unchanged since. Working one out counts its steps on
+    // P and gives none when P is cancelled.
+    class LineOrder {
+    public:
+        LineOrder(LineOrder&&) noexcept = default;
+        LineOrder& operator=(LineOrder&&) noexcept = default;
+
+    private:
+        friend class clsStringArray;
+        LineOrder() = default;
+        std::unique_ptr<Cell[]> m_cells;
+        size_t m_capacity = 0;
+        size_t m_head = 0;
+        int32_t m_size = 0;
+    };
+    enum class SortDirection { Ascending, Descending };
+    // The order Sort (Ascending) or ReverseSort (Descending) gives under lngCompare.
+    std::optional<LineOrder> SortedOrder(int32_t lngCompare, SortDirection Direction,
+                                         Progress* P = nullptr) const;
+    // The order Shuffle gives, drawing from Generator as Shuffle would: the
+    // caller keeps the generator's state that goes with the order.
+    std::optional<LineOrder> ShuffledOrder(clsRandom& Generator, Progress* P = nullptr) const;
+    // Line From taken out and put in again at index To (both must exist).
+    std::optional<LineOrder> MovedOrder(int32_t From, int32_t To, Progress* P = nullptr) const;
+    // Puts an order worked out by this list in place; one that does not fit is ignored.
+    void Reorder(LineOrder&& Order);
+
 private:
     void releaseAll();
     void splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter);
@@ -105,8 +138,11 @@ private:
             m_cells[m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0};
     }
     Cell* cells() { return m_cells.get() + m_head; }
-    void sortBinary(bool Descending);
-    void sortText(bool Descending);
+    const Cell* cells() const { return m_cells.get() + m_head; }
+    // A new order's storage, shaped as this list's cells, the sentinel set.
+    LineOrder blankOrder() const;
+    std::optional<LineOrder> binaryOrder(bool Descending, Progress* P) const;
+    std::optional<LineOrder> textOrder(bool Descending, Progress* P) const;
 
     // The cells: m_size lines and the sentinel at m_cells[m_head + m_size],
     // with spare room on both sides so that inserts at either end are cheap.

@@ -1,6 +1,7 @@
 // Sort, ReverseSort and Shuffle of clsStringArray.
 #include "lines/clsStringArray.h"
 
+#include "lines/Progress.h"
 #include "lines/TextKey.h"
 #include "lines/clsRandom.h"
 
@@ -11,11 +12,31 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Cell = clsStringArray::Cell;
+
+// Steps of the loops that run over all lines: a check every so many lines.
+constexpr int64_t kStepLines = int64_t(1) << 16;
+
+// Lines whose place in the order is final: counted on each thread and handed
+// to the progress a batch at a time. True when the work is to stop.
+thread_local int64_t t_placed = 0;
+bool placed(Progress* P, int64_t Count) {
+    if (!P)
+        return false;
+    t_placed += Count;
+    if (t_placed < kStepLines)
+        return P->IsCancelled();
+    return P->Advance(std::exchange(t_placed, 0));
+}
+void flushPlaced(Progress* P) {
+    if (P && t_placed != 0)
+        P->Advance(std::exchange(t_placed, 0));
+}
 
 clsStringArray::TextCompare& textCompare() {
     static clsStringArray::TextCompare compare;
@@ -41,7 +62,8 @@ struct SortPool;
 
 struct BinarySorter {
     const Cell* cells;
-    SortPool* pool = nullptr; // shares runs of equal keys with another thread
+    SortPool* pool = nullptr;     // shares runs of equal keys with another thread
+    Progress* progress = nullptr; // counts the lines placed, and may stop the sort
 
     // Sorts a run of equal keys now, or hands it to an idle thread.
     void descend(Item* a, size_t n, size_t Depth) const;
@@ -88,8 +110,11 @@ struct BinarySorter {
         for (;;) {
             if (n <= 16) {
                 insertionSort(a, n, Depth);
+                placed(progress, int64_t(n));
                 return;
             }
+            if (IsCancelled(progress))
+                return;
             bool allEqual = true;
             for (size_t i = 1; i < n && allEqual; ++i)
                 allEqual = a[i].key == a[0].key;
@@ -109,6 +134,7 @@ struct BinarySorter {
                     // Lines that end here are all the same text and come first.
                     Item* cont =
                         std::partition(a, a + n, [&](const Item& It) { return lengthOf(It) <= Depth; });
+                    placed(progress, cont - a);
                     n = static_cast<size_t>((a + n) - cont);
                     a = cont;
                     rekey(a, n, Depth);
@@ -125,6 +151,8 @@ struct BinarySorter {
                 size_t e = s + 1;
                 while (e < n && a[e].key == a[s].key)
                     ++e;
+                if (e - s == 1)
+                    placed(progress, 1);
                 if (e - s >= 2) {
                     // Equal keys: a line that ends within them ranks before one that goes on.
                     Item* cont =
@@ -133,6 +161,7 @@ struct BinarySorter {
                         std::sort(a + s, cont,
                                   [&](const Item& x, const Item& y) { return lengthOf(x) < lengthOf(y); });
                     const size_t count = static_cast<size_t>((a + e) - cont);
+                    placed(progress, int64_t(e - s) - (count >= 2 ? int64_t(count) : 0));
                     if (count >= 2) {
                         rekey(cont, count, next);
                         if (count > largestCount) {
@@ -190,6 +219,8 @@ struct SortPool {
         Sorter.sort(First.a, First.n, First.depth);
         std::unique_lock lock(mutex);
         for (;;) {
+            if (!runs.empty() && IsCancelled(Sorter.progress))
+                runs.clear();
             if (!runs.empty()) {
                 const Run r = runs.back();
                 runs.pop_back();
@@ -198,6 +229,7 @@ struct SortPool {
                 lock.lock();
                 continue;
             }
+            flushPlaced(Sorter.progress);
             if (idle.fetch_add(1, std::memory_order_relaxed) + 1 == kThreads) {
                 done = true;
                 wake.notify_all();
@@ -263,8 +295,12 @@ int compareFolded(std::u16string_view a, std::u16string_view b) {
 // (Want = -1) or strictly after it (Want = 1) gathered on the left. Its
 // unstable order of equal lines is part of the behaviour, so the steps stay
 // as they are; only the larger part is looped on instead of recursed into.
-template <class Compare> void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank) {
+// Each partition places its pivot for good; false when P stopped the sort.
+template <class Compare>
+bool quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank, Progress* P) {
     while (lo < hi) {
+        if (placed(P, 1))
+            return false;
         const int64_t mid = (lo + hi) / 2;
         const Cell pivot = c[mid];
         c[mid] = c[lo];
@@ -280,13 +316,16 @@ template <class Compare> void quickSort(Cell* c, int64_t lo, int64_t hi, int Wan
         c[lo] = c[last];
         c[last] = pivot;
         if (last - lo < hi - last) {
-            quickSort(c, lo, last - 1, Want, Rank);
+            if (!quickSort(c, lo, last - 1, Want, Rank, P))
+                return false;
             lo = last + 1;
         } else {
-            quickSort(c, last + 1, hi, Want, Rank);
+            if (!quickSort(c, last + 1, hi, Want, Rank, P))
+                return false;
             hi = last - 1;
         }
     }
+    return !placed(P, lo == hi ? 1 : 0);
 }
 
 } // namespace
@@ -296,28 +335,63 @@ void clsStringArray::SetTextCompare(TextCompare Compare) {
 }
 
 void clsStringArray::Sort(int32_t lngCompare) {
-    if (lngCompare == 1)
-        sortText(false);
-    else
-        sortBinary(false);
+    if (std::optional<LineOrder> order = SortedOrder(lngCompare, SortDirection::Ascending))
+        Reorder(std::move(*order));
 }
 
 void clsStringArray::ReverseSort(int32_t lngCompare) {
-    if (lngCompare == 1)
-        sortText(true);
-    else
-        sortBinary(true);
+    if (std::optional<LineOrder> order = SortedOrder(lngCompare, SortDirection::Descending))
+        Reorder(std::move(*order));
 }
 
-void clsStringArray::sortBinary(bool Descending) {
-    const size_t n = static_cast<size_t>(m_size);
-    if (n < 2)
+std::optional<clsStringArray::LineOrder>
+clsStringArray::SortedOrder(int32_t lngCompare, SortDirection Direction, Progress* P) const {
+    const bool descending = Direction == SortDirection::Descending;
+    return lngCompare == 1 ? textOrder(descending, P) : binaryOrder(descending, P);
+}
+
+clsStringArray::LineOrder clsStringArray::blankOrder() const {
+    LineOrder order;
+    order.m_capacity = std::max<size_t>(m_capacity, static_cast<size_t>(m_size) + 1);
+    order.m_head = m_capacity == order.m_capacity ? m_head : 0;
+    order.m_size = m_size;
+    order.m_cells = std::make_unique_for_overwrite<Cell[]>(order.m_capacity);
+    order.m_cells[order.m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0};
+    return order;
+}
+
+void clsStringArray::Reorder(LineOrder&& Order) {
+    if (!Order.m_cells || Order.m_size != m_size)
         return;
+    m_cells = std::move(Order.m_cells);
+    m_capacity = Order.m_capacity;
+    m_head = Order.m_head;
+    setSentinel();
+}
+
+// The order is worked out on items, in three passes that count their lines:
+// making the items, sorting them (lines placed for good), gathering the cells.
+std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descending, Progress* P) const {
+    const size_t n = static_cast<size_t>(m_size);
+    LineOrder order = blankOrder();
+    Cell* out = order.m_cells.get() + order.m_head;
     const Cell* c = cells();
+    if (n < 2) {
+        std::copy_n(c, n, out);
+        return order;
+    }
+    if (P)
+        P->SetTotal(3 * int64_t(n));
     auto items = std::make_unique_for_overwrite<Item[]>(n);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        if (i % kStepLines == 0 && StepProgress(P, int64_t(i)))
+            return std::nullopt;
         items[i] = Item{c[i].key, c[i].text, static_cast<uint32_t>(i),
                         static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX))};
+    }
+    if (StepProgress(P, int64_t(n)))
+        return std::nullopt;
+    t_placed = 0;
 
     bool sorted = false;
     if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
@@ -327,7 +401,7 @@ void clsStringArray::sortBinary(bool Descending) {
         const size_t split = splitForThreads(items.get(), n);
         try {
             SortPool pool;
-            const BinarySorter shared{c, &pool};
+            const BinarySorter shared{c, &pool, P};
             std::thread helper([&] { pool.work(shared, {items.get() + split, n - split, 0}); });
             pool.work(shared, {items.get(), split, 0});
             helper.join();
@@ -336,52 +410,65 @@ void clsStringArray::sortBinary(bool Descending) {
             // No second thread: sort on this one.
         }
     }
-    if (!sorted)
-        BinarySorter{c}.sort(items.get(), n, 0);
+    if (!sorted) {
+        BinarySorter{c, nullptr, P}.sort(items.get(), n, 0);
+        flushPlaced(P);
+    }
+    if (IsCancelled(P))
+        return std::nullopt;
 
-    // Gather the cells in their new order.
-    auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
-    Cell* out = fresh.get() + m_head;
-    // The cells are read in item order, all over the array: fetch ahead.
+    // Gather the cells in their new order. The cells are read in item order,
+    // all over the array: fetch ahead.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
+        if (i % kStepLines == 0 && StepProgress(P, int64_t(2 * n + i)))
+            return std::nullopt;
         if (i + kAhead < n)
             __builtin_prefetch(&c[items[i + kAhead].pos]);
         out[Descending ? n - 1 - i : i] = c[items[i].pos];
     }
-    m_cells = std::move(fresh);
-    setSentinel();
+    if (StepProgress(P, int64_t(3 * n)))
+        return std::nullopt;
+    return order;
 }
 
-void clsStringArray::sortText(bool Descending) {
+// Mode 1 sorts a copy of the cells in place, pivot after pivot.
+std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(bool Descending, Progress* P) const {
+    LineOrder order = blankOrder();
+    Cell* out = order.m_cells.get() + order.m_head;
+    std::copy_n(cells(), m_size, out);
     if (m_size < 2)
-        return;
+        return order;
+    if (P)
+        P->SetTotal(m_size);
+    t_placed = 0;
     const int want = Descending ? 1 : -1;
-    if (const TextCompare& collate = textCompare())
-        quickSort(cells(), 0, m_size - 1, want, collate);
-    else
-        quickSort(cells(), 0, m_size - 1, want, compareFolded);
+    const bool done = textCompare() ? quickSort(out, 0, m_size - 1, want, textCompare(), P)
+                                    : quickSort(out, 0, m_size - 1, want, compareFolded, P);
+    flushPlaced(P);
+    if (!done || IsCancelled(P))
+        return std::nullopt;
+    return order;
 }
 
-void clsStringArray::Shuffle() {
-    Shuffle(EditorRandom());
-}
+namespace {
 
 // One draw per line, in index order: line i changes place with line
 // floor(r * n) of the whole list. The partners are drawn a few turns ahead
 // so that their cells are on their way from memory when their turn comes;
-// the draws and the exchanges keep their order.
-void clsStringArray::Shuffle(clsRandom& Generator) {
-    const int32_t n = GetSize();
+// the draws and the exchanges keep their order. False when P stopped it
+// half way (the cells and the generator are then neither before nor after).
+bool shuffleCells(Cell* c, int32_t n, clsRandom& Generator, Progress* P) {
     if (n <= 0)
-        return;
+        return true;
+    if (P)
+        P->SetTotal(n);
     const auto draw = [&]() {
         // floor(r * n): for 0 <= r * n < 2^31 the conversion truncates to the
         // same integer, without a call into the maths library.
         const auto j = static_cast<int32_t>(Generator.Next() * n);
         return j < n ? j : n - 1; // r * n may round up to n for large n
     };
-    Cell* c = cells();
     constexpr int32_t kAhead = 32;
     int32_t partner[kAhead];
     for (int32_t k = 0; k < kAhead && k < n; ++k) {
@@ -389,6 +476,8 @@ void clsStringArray::Shuffle(clsRandom& Generator) {
         __builtin_prefetch(c + partner[k], 1);
     }
     for (int32_t i = 0; i < n; ++i) {
+        if (i % kStepLines == 0 && StepProgress(P, i))
+            return false;
         const int32_t j = partner[i % kAhead];
         if (i + kAhead < n) {
             const int32_t ahead = draw();
@@ -397,4 +486,51 @@ void clsStringArray::Shuffle(clsRandom& Generator) {
         }
         std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
     }
+    return !StepProgress(P, n);
+}
+
+} // namespace
+
+void clsStringArray::Shuffle() {
+    Shuffle(EditorRandom());
+}
+
+void clsStringArray::Shuffle(clsRandom& Generator) {
+    shuffleCells(cells(), GetSize(), Generator, nullptr);
+}
+
+std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(clsRandom& Generator,
+                                                                       Progress* P) const {
+    LineOrder order = blankOrder();
+    Cell* out = order.m_cells.get() + order.m_head;
+    std::copy_n(cells(), m_size, out);
+    if (!shuffleCells(out, m_size, Generator, P))
+        return std::nullopt;
+    return order;
+}
+
+std::optional<clsStringArray::LineOrder> clsStringArray::MovedOrder(int32_t From, int32_t To,
+                                                                    Progress* P) const {
+    if (!IsExist(From) || !IsExist(To))
+        return std::nullopt;
+    LineOrder order = blankOrder();
+    Cell* out = order.m_cells.get() + order.m_head;
+    const Cell* c = cells();
+    if (P)
+        P->SetTotal(m_size);
+    // A stretch at a time: the lines between From and To close the gap that
+    // From leaves and open the one at To.
+    const int32_t low = std::min(From, To), high = std::max(From, To);
+    const int32_t shift = From > To ? -1 : 1;
+    for (int32_t at = 0; at < m_size;) {
+        if (StepProgress(P, at))
+            return std::nullopt;
+        const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t(at) + kStepLines, m_size));
+        for (int32_t i = at; i < end; ++i)
+            out[i] = c[i == To ? From : (i >= low && i <= high ? i + shift : i)];
+        at = end;
+    }
+    if (StepProgress(P, m_size))
+        return std::nullopt;
+    return order;
 }
