@@ -221,7 +221,13 @@ void FormMain::createMenus() {
             action->setObjectName(name);
             action->setShortcut(e.Shortcut);
             this->*e.Member = action;
-            connect(action, &QAction::triggered, this, e.Slot);
+            // One command at a time: while long work runs, nothing else may
+            // touch the document (input is held back; this also covers an
+            // item pressed by assistive technology).
+            connect(action, &QAction::triggered, this, [this, Slot = e.Slot] {
+                if (!m_longWork.IsRunning())
+                    (this->*Slot)();
+            });
         }
     }
 

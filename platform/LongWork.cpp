@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ bool isInput(QEvent::Type T) {
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
         return true;
     default:
         return false;
@@ -93,6 +96,9 @@ protected:
             return true;
         }
         if (!isInput(type) || !inWindow(Watched))
+            return false;
+        // A drag that holds the pointer ends as usual.
+        if (type == QEvent::MouseButtonRelease && Watched == QWidget::mouseGrabber())
             return false;
         if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
             Event->ignore();
@@ -155,6 +161,11 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
             m_shown = new ProgressWindow(m_window, Text);
             m_shown->SetFraction(P.Fraction());
             QObject::connect(m_shown, &ProgressWindow::CancelRequested, &loop, [&P] { P.Cancel(); });
+            // Over the middle of the window, or of the screen before the window shows (start-up).
+            m_shown->adjustSize();
+            const QRect over =
+                m_window->isVisible() ? m_window->frameGeometry() : m_window->screen()->availableGeometry();
+            m_shown->move(over.center() - m_shown->rect().center());
             m_shown->show();
         });
         show.start(kShowAfter);

@@ -1,0 +1,3 @@
+# Long work that shows its progress and can be cancelled: the core operations
+# stopped at any point change nothing; through the window, every long command.
+rs_add_core_test(progress_core_test progress_lines_test.cpp progress_files_test.cpp)

@@ -1,0 +1,308 @@
+// Reading and saving that can be cancelled: a cancelled read leaves the list
+// as it was; a cancelled save leaves the old file byte for byte and nothing
+// beside it, on both roads of a save, up to its very last step. Run to the
+// end, both do exactly what they do without a progress.
+#include "files/LineFile.h"
+#include "files/LineFileTesting.h"
+#include "files/SafeSave.h"
+#include "lines/Progress.h"
+
+#include "tests/TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using linefile::Codec;
+using linefile::ErrorKind;
+using linefile::FileError;
+using testtext::contents;
+using testtext::Lines;
+using testtext::make;
+
+namespace {
+
+std::string slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        return "(no such file)";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const std::string& Path, std::string_view Bytes) {
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
+
+void cancelAt(Progress& P, double Fraction) {
+    P.SetStepHook([Fraction](Progress& p) {
+        if (p.Fraction() >= Fraction)
+            p.Cancel();
+    });
+}
+
+struct Seen {
+    std::mutex mutex;
+    std::vector<double> fractions;
+    void watch(Progress& P) {
+        P.SetStepHook([this](Progress& p) {
+            std::lock_guard lock(mutex);
+            fractions.push_back(p.Fraction());
+        });
+    }
+    bool rising() const { return std::is_sorted(fractions.begin(), fractions.end()); }
+};
+
+// About 3 MB of text in many lines: a save of it takes several pieces.
+std::string utf8Text(int Lines) {
+    std::string text;
+    for (int i = 0; i < Lines; ++i)
+        text += "line " + std::to_string(i) + " 日本語のテキスト and some more words\n";
+    return text;
+}
+
+clsStringArray newDocument() {
+    clsStringArray lines;
+    for (int i = 0; i < 60000; ++i)
+        lines.Push(u"the new content, line " + std::u16string(1, char16_t(u'A' + i % 26)) + u" 新しい内容");
+    return lines;
+}
+
+const std::string kOld = "old\r\ncontent\r\n";
+
+class ProgressFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "rowsmith-progress-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        // Copies that do not fit beside the file go here: nothing may be left there either.
+        fs::create_directory(path("tmp"));
+        const char* tmp = std::getenv("TMPDIR");
+        m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        linefile::testing::Reset();
+        if (m_oldTmp)
+            ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string path(const std::string& Name) const { return m_dir + "/" + Name; }
+    std::set<std::string> entries(const std::string& Folder = {}) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Folder.empty() ? m_dir : path(Folder)))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    ino_t inode(const std::string& Name) const {
+        struct stat st {};
+        return ::stat(path(Name).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    // The roads of a save: a new file, a rename over the old one, and an
+    // overwrite in place after a copy (the file has a second name).
+    enum class Road { NewFile, Rename, InPlace };
+    void prepare(Road R) {
+        fs::remove(path("doc.txt"));
+        fs::remove(path("link.txt"));
+        if (R == Road::NewFile)
+            return;
+        spit(path("doc.txt"), kOld);
+        if (R == Road::InPlace) {
+            ASSERT_EQ(::link(path("doc.txt").c_str(), path("link.txt").c_str()), 0);
+        }
+    }
+    // The folders as they were before the save, the old file's bytes included.
+    void expectUntouched(Road R, ino_t Before) {
+        const std::set<std::string> names = entries();
+        if (R == Road::NewFile) {
+            EXPECT_EQ(names, (std::set<std::string>{"tmp"}));
+        } else {
+            EXPECT_EQ(slurp(path("doc.txt")), kOld);
+            EXPECT_EQ(inode("doc.txt"), Before);
+            if (R == Road::InPlace) {
+                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "link.txt", "tmp"}));
+                EXPECT_EQ(slurp(path("link.txt")), kOld);
+            } else {
+                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "tmp"}));
+            }
+        }
+        EXPECT_TRUE(entries("tmp").empty());
+    }
+
+    std::string m_dir;
+    std::optional<std::string> m_oldTmp;
+};
+
+const char* roadName(int R) {
+    static const char* names[] = {"new file", "rename", "in place"};
+    return names[R];
+}
+
+} // namespace
+
+TEST_F(ProgressFiles, CancelledReadLeavesTheListAlone) {
+    spit(path("utf8.txt"), utf8Text(60000));
+    for (const double at : {0.0, 0.3, 0.7, 1.0}) {
+        SCOPED_TRACE(at);
+        clsStringArray list = make({u"kept", u"as it was"});
+        Codec readIn("EUC-JP");
+        Progress p;
+        cancelAt(p, at);
+        EXPECT_EQ(linefile::ReadLineFile(path("utf8.txt"), Codec(), list, &readIn, &p).Kind,
+                  ErrorKind::Cancelled);
+        EXPECT_EQ(contents(list), (Lines{u"kept", u"as it was"}));
+        EXPECT_EQ(readIn.Charset(), "EUC-JP");
+    }
+}
+
+// A file that is read as bytes and then converted: cancelled while reading,
+// and while converting a piece at a time.
+TEST_F(ProgressFiles, CancelledConversionLeavesTheListAlone) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
+    for (const double at : {0.25, 0.75}) {
+        SCOPED_TRACE(at);
+        clsStringArray list = make({u"kept"});
+        Progress p;
+        cancelAt(p, at);
+        EXPECT_EQ(linefile::ReadLineFile(path("euc.txt"), Codec("EUC-JP"), list, nullptr, &p).Kind,
+                  ErrorKind::Cancelled);
+        EXPECT_EQ(contents(list), Lines{u"kept"});
+    }
+}
+
+TEST_F(ProgressFiles, CompletedReadIsTheSameRead) {
+    spit(path("utf8.txt"), utf8Text(60000));
+    std::vector<std::pair<std::string, Codec>> files = {{"utf8.txt", Codec()}};
+    if (testtext::iconvKnows("EUC-JP")) {
+        spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
+        files.emplace_back("euc.txt", Codec("EUC-JP"));
+    }
+    for (const auto& [name, codec] : files) {
+        SCOPED_TRACE(name);
+        clsStringArray plain, counted;
+        ASSERT_FALSE(linefile::ReadLineFile(path(name), codec, plain));
+        Progress p;
+        Seen seen;
+        seen.watch(p);
+        ASSERT_FALSE(linefile::ReadLineFile(path(name), codec, counted, nullptr, &p));
+        EXPECT_EQ(contents(counted), contents(plain));
+        EXPECT_TRUE(seen.rising());
+        EXPECT_DOUBLE_EQ(p.Fraction(), 1.0);
+    }
+}
+
+// Cancelled anywhere (on the road in place: while the content is measured,
+// before the copy, while the file is overwritten, at its last step), a save
+// leaves the old file's bytes and its inode, and no new file or copy.
+TEST_F(ProgressFiles, CancelledSaveLeavesTheOldFile) {
+    const clsStringArray doc = newDocument();
+    for (const Road road : {Road::NewFile, Road::Rename, Road::InPlace}) {
+        for (const double at : {0.0, 0.25, 0.5, 0.6, 0.9, 1.0}) {
+            SCOPED_TRACE(std::string(roadName(int(road))) + ", at " + std::to_string(at));
+            prepare(road);
+            const ino_t before = inode("doc.txt");
+            Progress p;
+            cancelAt(p, at);
+            EXPECT_EQ(linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p).Kind, ErrorKind::Cancelled);
+            expectUntouched(road, before);
+        }
+    }
+}
+
+// The save checks for a cancel once more after the content is written and
+// flushed: the new file then goes, or the old content is put back.
+TEST_F(ProgressFiles, CancelAtTheLastMomentUndoesTheSave) {
+    const std::string content = "new\r\ncontent that is longer than the old one\r\n";
+    for (const Road road : {Road::NewFile, Road::Rename, Road::InPlace}) {
+        SCOPED_TRACE(roadName(int(road)));
+        prepare(road);
+        const ino_t before = inode("doc.txt");
+        Progress p;
+        int calls = 0;
+        const FileError e = linefile::SaveSafely(
+            path("doc.txt"),
+            [&](const linefile::ContentSink& Sink) {
+                const FileError written = Sink(content);
+                // The road in place asks twice: to measure, then to write.
+                if (++calls == (road == Road::InPlace ? 2 : 1))
+                    p.Cancel();
+                return written;
+            },
+            &p);
+        EXPECT_EQ(e.Kind, ErrorKind::Cancelled);
+        expectUntouched(road, before);
+    }
+}
+
+// When the old content cannot be put back, the copy stays and is named.
+TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
+    prepare(Road::InPlace);
+    Progress p;
+    cancelAt(p, 0.9);
+    linefile::testing::FailAt(linefile::testing::Step::RestoreInPlace, EIO);
+    const FileError e = linefile::WriteLineFile(path("doc.txt"), newDocument(), Codec(), &p);
+    EXPECT_EQ(e.Kind, ErrorKind::Io);
+    ASSERT_FALSE(e.KeptCopy.empty());
+    EXPECT_EQ(slurp(e.KeptCopy), kOld);
+    EXPECT_NE(linefile::DescribeError(e, path("doc.txt"), linefile::FileAccess::Writing).find(e.KeptCopy),
+              std::string::npos);
+}
+
+TEST_F(ProgressFiles, CompletedSaveIsTheSameSave) {
+    const clsStringArray doc = newDocument();
+    std::string expected;
+    ASSERT_FALSE(linefile::EncodeLines(doc, Codec(), expected));
+    for (const Road road : {Road::NewFile, Road::Rename, Road::InPlace}) {
+        SCOPED_TRACE(roadName(int(road)));
+        prepare(road);
+        Progress p;
+        Seen seen;
+        seen.watch(p);
+        ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p));
+        EXPECT_EQ(slurp(path("doc.txt")), expected);
+        EXPECT_TRUE(seen.rising());
+        EXPECT_DOUBLE_EQ(p.Fraction(), 1.0);
+        EXPECT_TRUE(entries("tmp").empty());
+    }
+}
+
+// A character set other than UTF-8 is encoded whole first, then written a
+// piece at a time: cancelled in either, the file stays.
+TEST_F(ProgressFiles, CancelledSaveInAnotherCharacterSet) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    clsStringArray doc;
+    for (int i = 0; i < 300000; ++i)
+        doc.Push(u"日本語の行 " + std::u16string(1, char16_t(u'a' + i % 26)));
+    for (const double at : {0.3, 0.9}) {
+        SCOPED_TRACE(at);
+        prepare(Road::Rename);
+        const ino_t before = inode("doc.txt");
+        Progress p;
+        cancelAt(p, at);
+        EXPECT_EQ(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p).Kind,
+                  ErrorKind::Cancelled);
+        expectUntouched(Road::Rename, before);
+    }
+    std::string expected;
+    ASSERT_FALSE(linefile::EncodeLines(doc, Codec("EUC-JP"), expected));
+    Progress p;
+    ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p));
+    EXPECT_EQ(slurp(path("doc.txt")), expected);
+}
