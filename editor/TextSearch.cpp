@@ -1,29 +1,40 @@
 #include "editor/TextSearch.h"
 
+#include "lines/Simd.h"
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
 namespace TextSearch {
 
-Matcher::Matcher(std::u16string_view Needle) : needle_(Needle) {
-    const size_t m = needle_.size();
-    shift_.fill(static_cast<uint32_t>(m == 0 ? 1 : m));
+Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
+    const size_t m = m_needle.size();
+    m_shift.fill(static_cast<uint32_t>(m == 0 ? 1 : m));
     for (size_t i = 0; i + 1 < m; ++i)
-        shift_[needle_[i] & 0xFF] = static_cast<uint32_t>(m - 1 - i);
+        m_shift[m_needle[i] & 0xFF] = static_cast<uint32_t>(m - 1 - i);
+    m_fitsNarrow = std::all_of(m_needle.begin(), m_needle.end(), [](char16_t u) { return u < 0x100; });
+    if (m_fitsNarrow)
+        for (const char16_t u : m_needle)
+            m_narrow += static_cast<char>(u);
 }
 
-bool Matcher::Contains(std::u16string_view Haystack) const {
-    const size_t m = needle_.size();
-    const size_t n = Haystack.size();
-    if (m == 0)
+bool Matcher::Contains(const LineView& Haystack) const {
+    if (m_needle.empty())
         return true;
+    if (Haystack.IsWide())
+        return containsWide(Haystack.Wide(), Haystack.size());
+    return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
+}
+
+bool Matcher::containsWide(const char16_t* h, size_t n) const {
+    const size_t m = m_needle.size();
     if (m > n)
         return false;
-    const char16_t* h = Haystack.data();
-    const char16_t* p = needle_.data();
+    const char16_t* p = m_needle.data();
     if (m == 1) {
         const char16_t c = p[0];
         for (size_t i = 0; i < n; ++i)
@@ -38,7 +49,45 @@ bool Matcher::Contains(std::u16string_view Haystack) const {
         const char16_t c = h[pos + m - 1];
         if (c == last && h[pos] == first && std::memcmp(h + pos, p, (m - 1) * sizeof(char16_t)) == 0)
             return true;
-        pos += shift_[c & 0xFF];
+        pos += m_shift[c & 0xFF];
+    }
+    return false;
+}
+
+bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
+    const size_t m = m_narrow.size();
+    if (m > n)
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
+    if (m == 1)
+        return std::memchr(h, p[0], n) != nullptr;
+    size_t pos = 0;
+#if ROWSMITH_SSE2
+    // Sixteen places at a time: those where the needle's first and last
+    // bytes both match are checked in full.
+    const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1]));
+    for (; pos + m - 1 + 16 <= n; pos += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos + m - 1));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const size_t at = pos + unsigned(std::countr_zero(mask));
+            if (std::memcmp(h + at + 1, p + 1, m - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    // The rest (all of it without SSE2): first and last bytes, then the middle.
+    for (; pos + m <= n; ++pos) {
+        const void* at = std::memchr(h + pos, p[0], n - m + 1 - pos);
+        if (!at)
+            return false;
+        pos = size_t(static_cast<const uint8_t*>(at) - h);
+        if (h[pos + m - 1] == p[m - 1] && std::memcmp(h + pos + 1, p + 1, m - 2) == 0)
+            return true;
     }
     return false;
 }

@@ -5,21 +5,31 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace TextSearch {
 
-// A skip-ahead matcher (Horspool) for one needle, reused over many lines.
+// Finds one needle in many lines, unit by unit. A line held one byte a unit
+// holds no unit above 0xFF, so a needle with such a unit is never looked for
+// there; any other needle is looked for byte by byte.
 class Matcher {
 public:
     explicit Matcher(std::u16string_view Needle);
-    bool Contains(std::u16string_view Haystack) const;
+    bool Contains(const LineView& Haystack) const;
 
 private:
-    std::u16string_view needle_;
+    bool containsWide(const char16_t* Hay, size_t Count) const;
+    bool containsNarrow(const uint8_t* Hay, size_t Count) const;
+
+    std::u16string_view m_needle;
     // Shift by the low byte of the haystack unit under the needle's last
-    // position: the smallest shift of any needle unit with that low byte.
-    std::array<uint32_t, 256> shift_{};
+    // position: the smallest shift of any needle unit with that low byte
+    // (a skip-ahead search, Horspool's).
+    std::array<uint32_t, 256> m_shift{};
+    // The needle one byte a unit, when every unit fits.
+    std::string m_narrow;
+    bool m_fitsNarrow = false;
 };
 
 // The first line below Selected (Selected + 1 .. GetSize - 1) that contains

@@ -169,8 +169,16 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
         }
         return start == Units.size() || convertPiece(conv, Units.substr(start), Out, used);
     };
+    std::u16string widened; // a line held one byte a unit, as 16-bit units for iconv
     for (int32_t i = 0; i < count; ++i) {
-        if ((i > 0 && !put(u"\r\n")) || !put(Lines.View(i)))
+        const LineView line = Lines.View(i);
+        std::u16string_view units(line.Wide(), line.size());
+        if (!line.IsWide()) {
+            widened.clear();
+            line.AppendTo(widened);
+            units = widened;
+        }
+        if ((i > 0 && !put(u"\r\n")) || !put(units))
             return {ErrorKind::Unencodable, 0};
     }
     if (known && !convertPiece(conv, {}, Out, used))

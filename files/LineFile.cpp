@@ -10,15 +10,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace linefile {
 
@@ -27,7 +32,8 @@ namespace linefile {
 
 namespace testing {
 namespace {
-std::array<int, 8> armed{};
+// Read by the reading threads too.
+std::array<std::atomic<int>, 8> armed{};
 size_t transferLimit = 0;
 size_t lineLimit = 0;
 } // namespace
@@ -42,7 +48,8 @@ void LimitLines(size_t MaxLines) {
     lineLimit = MaxLines;
 }
 void Reset() {
-    armed.fill(0);
+    for (std::atomic<int>& a : armed)
+        a = 0;
     transferLimit = 0;
     lineLimit = 0;
 }
@@ -54,11 +61,13 @@ using testing::Step;
 
 // True (with errno set) when a test armed a failure for S.
 bool injected(Step S) {
-    int& e = testing::armed[static_cast<size_t>(S)];
+    std::atomic<int>& armed = testing::armed[static_cast<size_t>(S)];
+    if (armed.load(std::memory_order_relaxed) == 0)
+        return false;
+    const int e = armed.exchange(0);
     if (e == 0)
         return false;
     errno = e;
-    e = 0;
     return true;
 }
 
@@ -172,61 +181,121 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
     }
 }
 
-// Reads and decodes UTF-8 in pieces through one small buffer, so the raw
-// bytes of the whole file are never held beside its text. A piece ends before
-// a sequence that the end of the buffer cuts off; those bytes start the next
-// piece. CRs need no such care: every one of them goes.
-FileError readUtf8(int F, size_t Expected, std::u16string& Text) {
+// The most lines a file may have: the list counts them in an int32_t and
+// keeps one cell more.
+size_t maxLines() {
+    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    return testing::lineLimit ? testing::lineLimit : RealMaxLines;
+}
+
+// Reads bytes From..To of the file (or to its end, whichever comes first)
+// in pieces through one small buffer and decodes them straight into Lines,
+// so the raw bytes of the file are never held beside its text. A piece ends
+// before a sequence that the end of the buffer cuts off; those bytes start
+// the next piece. CRs need no such care: every one of them goes.
+FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
-    // Every byte gives at most one unit; one unit more for the read that meets
-    // the end. The string grows within its capacity a piece at a time, while
-    // another thread faults in the pages ahead.
-    // No huge pages here: on this kind of virtual machine a fresh huge page
-    // can cost far more to first touch than the small pages the system has
-    // just had back from other programs (a 1 GB file opened in 7.6 s instead
-    // of 2.1 s).
-    Text.clear();
-    Text.reserve(Expected + 1);
-    detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
-    size_t units = 0;
+    const size_t limit = maxLines();
+    off_t at = From;
     size_t carry = 0;
     for (;;) {
-        ssize_t n;
-        if (injected(Step::Read))
-            n = -1;
-        else
-            n = ::read(F, buffer.get() + carry, transferSize(Piece - carry));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
+        const size_t want = std::min(Piece - carry, size_t(std::max<off_t>(To - at, 0)));
+        ssize_t n = 0;
+        if (want != 0) {
+            if (injected(Step::Read))
+                n = -1;
+            else
+                n = ::pread(F, buffer.get() + carry, transferSize(want), at);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return lastError();
+            }
         }
+        at += n;
         const size_t have = carry + size_t(n);
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
-        if (Text.size() < units + take) {
-            if (Text.capacity() < units + take) {
-                // The file grew since it was measured.
-                prefault.Stop();
-                Text.reserve(std::max(units + take, Text.capacity() * 2));
-            }
-            Text.resize(units + take);
-        }
-        units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units);
+        detail::DecodeUtf8Lines(buffer.get(), take, Lines);
+        if (Lines.Count() > limit)
+            return {ErrorKind::TooManyLines, 0};
         if (n == 0)
-            break;
+            return {};
         carry = have - take;
         std::memmove(buffer.get(), buffer.get() + take, carry);
     }
-    prefault.Stop();
-    Text.resize(units);
-    // Mostly non-ASCII text leaves much of the buffer unused; give it back:
-    // by a smaller copy when that is much smaller, else page by page.
-    const size_t spare = Text.capacity() - units;
-    if (spare > (size_t(1) << 20) && units < Text.capacity() / 4 * 3)
-        Text.shrink_to_fit();
-    else if (spare > (size_t(1) << 20))
-        detail::ReleaseUnused(Text.data() + units + 1, spare * sizeof(char16_t));
+}
+
+constexpr off_t ToEnd = std::numeric_limits<off_t>::max();
+
+// The whole file on this thread.
+FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
+    LineBuilder lines(Expected + 64);
+    if (const FileError e = readUtf8Range(F, 0, ToEnd, lines))
+        return e;
+    // k line feeds give k + 1 lines; nothing at all gives none.
+    if (lines.Count() != 0 || !lines.LineEmpty())
+        lines.EndLastLine();
+    Parts.push_back(lines.Take());
+    return {};
+}
+
+// Reads the whole file into Parts. A large file is read as two halves, cut
+// after a line feed near the middle, each on its own thread.
+FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
+    constexpr size_t ThreadedBytes = size_t(16) << 20;
+    if (Expected < ThreadedBytes || std::thread::hardware_concurrency() < 2)
+        return readUtf8Whole(F, Expected, Parts);
+    constexpr size_t Window = size_t(64) << 10;
+    const std::unique_ptr<char[]> window(new char[Window]);
+    const off_t middle = off_t(Expected / 2);
+    ssize_t n;
+    do
+        n = injected(Step::Read) ? -1 : ::pread(F, window.get(), Window, middle);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return lastError();
+    const void* lf = std::memchr(window.get(), '\n', size_t(n));
+    if (!lf)
+        return readUtf8Whole(F, Expected, Parts);
+    // The second half starts after that line feed.
+    const off_t cut = middle + (static_cast<const char*>(lf) - window.get()) + 1;
+
+    LineBuilder first(size_t(cut) + 64);
+    LineBuilder second(Expected - size_t(cut) + 64);
+    FileError firstError, secondError;
+    std::exception_ptr secondFailure;
+    try {
+        std::thread helper([&] {
+            try {
+                secondError = readUtf8Range(F, cut, ToEnd, second);
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        try {
+            firstError = readUtf8Range(F, 0, cut, first);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+    } catch (const std::system_error&) {
+        return readUtf8Whole(F, Expected, Parts); // no second thread
+    }
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
+    if (firstError)
+        return firstError;
+    if (secondError)
+        return secondError;
+    // The first half ends with its line feed, unless the file changed
+    // meanwhile: then what it holds of its last line is kept as a line.
+    if (!first.LineEmpty())
+        first.EndLastLine();
+    second.EndLastLine();
+    Parts.push_back(first.Take());
+    Parts.push_back(second.Take());
     return {};
 }
 
@@ -281,8 +350,7 @@ namespace {
 // k LFs cut a non-empty text into k + 1 lines; the list counts them in an
 // int32_t and keeps one cell more. Only a text that long can hold that many.
 bool tooManyLines(const std::u16string& Text) {
-    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-    const size_t MaxLines = testing::lineLimit ? testing::lineLimit : RealMaxLines;
+    const size_t MaxLines = maxLines();
     if (Text.size() < MaxLines)
         return false;
     return size_t(std::count(Text.begin(), Text.end(), u'\n')) + 1 > MaxLines;
@@ -309,22 +377,31 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 
     try {
         const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
-        std::u16string text;
-        if (C.IsUtf8()) {
-            if (const FileError e = readUtf8(f.get(), expected, text))
-                return e;
-            ::close(f.release());
-        } else {
-            ByteBuffer bytes;
-            if (const FileError e = readAll(f.get(), expected, bytes))
-                return e;
-            ::close(f.release());
-            text = detail::DecodeIconv(bytes.view(), C.Charset());
-        }
-        if (tooManyLines(text))
-            return {ErrorKind::TooManyLines, 0};
         clsStringArray lines;
-        lines.InitSplit(std::move(text), u'\n');
+        if (C.IsUtf8()) {
+            std::vector<BuiltLines> parts;
+            if (const FileError e = readUtf8(f.get(), expected, parts))
+                return e;
+            ::close(f.release());
+            size_t count = 0;
+            for (const BuiltLines& part : parts)
+                count += part.Count;
+            if (count > maxLines())
+                return {ErrorKind::TooManyLines, 0};
+            lines.InitBuilt(std::move(parts));
+        } else {
+            std::u16string text;
+            {
+                ByteBuffer bytes;
+                if (const FileError e = readAll(f.get(), expected, bytes))
+                    return e;
+                ::close(f.release());
+                text = detail::DecodeIconv(bytes.view(), C.Charset());
+            }
+            if (tooManyLines(text))
+                return {ErrorKind::TooManyLines, 0};
+            lines.InitSplit(std::move(text), u'\n');
+        }
         Out = std::move(lines);
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,35 +33,48 @@ clsStringArray::TextCompare& textCompare() {
 
 struct Item {
     uint64_t key;
-    const char16_t* text; // the cell's text, so that re-keying reaches it directly
-    uint32_t pos;
-    uint32_t len; // UINT32_MAX: look at the cell
+    Cell cell;    // the line's record: the gathering needs nothing else
+    uint32_t len; // kLongLine: look at the record
+    uint32_t wide;
 };
+
+constexpr uint32_t kLongLine = UINT32_MAX;
 
 struct SortPool;
 
 struct BinarySorter {
-    const Cell* cells;
     SortPool* pool = nullptr; // shares runs of equal keys with another thread
 
     // Sorts a run of equal keys now, or hands it to an idle thread.
     void descend(Item* a, size_t n, size_t Depth) const;
 
-    size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
+    static size_t lengthOf(const Item& It) {
+        return It.len != kLongLine ? It.len : textrecord::ViewOf(It.cell).size();
+    }
+    static LineView textOf(const Item& It) {
+        const size_t n = lengthOf(It);
+        if (It.wide)
+            return LineView(reinterpret_cast<const char16_t*>(It.cell - 2 * n), n);
+        return LineView(It.cell - n, n);
+    }
+    // The units of It from Depth on.
+    static LineView restOf(const Item& It, size_t Depth) { return textOf(It).substr(Depth); }
 
     // Items come in key order, so their texts are all over memory: fetch the
     // text of a later item.
     static void prefetch(const Item* a, size_t i, size_t n, size_t Depth) {
-        if (i + 8 < n)
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
+        if (i + 8 < n) {
+            const Item& It = a[i + 8];
+            const size_t len = It.len != kLongLine ? It.len : 0;
+            __builtin_prefetch(It.cell - ((len - std::min(len, Depth)) << It.wide));
+        }
     }
 
     // Keys from units Depth..Depth+3 of every item's text.
     void rekey(Item* a, size_t n, size_t Depth) const {
         for (size_t i = 0; i < n; ++i) {
             prefetch(a, i, n, Depth);
-            a[i].key = textkey::KeyOf(a[i].text + Depth, lengthOf(a[i]) - Depth);
+            a[i].key = textkey::KeyOf(textOf(a[i]), Depth);
         }
     }
 
@@ -68,7 +82,7 @@ struct BinarySorter {
     bool less(const Item& x, const Item& y, size_t Depth) const {
         if (x.key != y.key)
             return x.key < y.key;
-        return textkey::Compare(x.text + Depth, lengthOf(x) - Depth, y.text + Depth, lengthOf(y) - Depth) < 0;
+        return textkey::Compare(restOf(x, Depth), restOf(y, Depth)) < 0;
     }
 
     void insertionSort(Item* a, size_t n, size_t Depth) const {
@@ -96,13 +110,12 @@ struct BinarySorter {
             if (allEqual) {
                 // One key for all (many equal lines, or a shared prefix such
                 // as a time stamp): skip over the whole common prefix at once.
-                const Item& first = a[0];
-                const size_t firstLength = lengthOf(first);
-                size_t common = firstLength - Depth;
+                const LineView first = restOf(a[0], Depth);
+                size_t common = first.size();
                 for (size_t i = 1; i < n && common != 0; ++i) {
                     prefetch(a, i, n, Depth);
-                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth,
-                                                   std::min(common, lengthOf(a[i]) - Depth));
+                    const LineView other = restOf(a[i], Depth);
+                    common = textkey::CommonPrefix(first, other, std::min(common, other.size()));
                 }
                 if (common != 0) {
                     Depth += common;
@@ -247,7 +260,7 @@ int foldAscii(char16_t u) {
 }
 
 // Mode 1 without a collation: code units with A-Z folded to a-z.
-int compareFolded(std::u16string_view a, std::u16string_view b) {
+int compareFolded(const LineView& a, const LineView& b) {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
         const int x = foldAscii(a[i]);
@@ -258,20 +271,52 @@ int compareFolded(std::u16string_view a, std::u16string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Ranks lines against the pivot of the partition under way.
+class FoldedRank {
+public:
+    void SetPivot(const LineView& Pivot) { m_pivot = Pivot; }
+    int operator()(const LineView& Line) const { return compareFolded(Line, m_pivot); }
+
+private:
+    LineView m_pivot;
+};
+
+// The collation takes 16-bit texts: a line held one byte a unit is widened
+// for it (the pivot once per partition).
+class CollatedRank {
+public:
+    explicit CollatedRank(const clsStringArray::TextCompare& Collate) : m_collate(Collate) {}
+    void SetPivot(const LineView& Pivot) { m_pivot = widened(Pivot, m_pivotUnits); }
+    int operator()(const LineView& Line) { return m_collate(widened(Line, m_lineUnits), m_pivot); }
+
+private:
+    static std::u16string_view widened(const LineView& Line, std::u16string& Buffer) {
+        if (Line.IsWide())
+            return {Line.Wide(), Line.size()};
+        Buffer.clear();
+        Line.AppendTo(Buffer);
+        return Buffer;
+    }
+
+    const clsStringArray::TextCompare& m_collate;
+    std::u16string m_pivotUnits, m_lineUnits;
+    std::u16string_view m_pivot;
+};
+
 // The partition-exchange sort of the line list: middle cell as pivot, held
 // aside while cell lo fills its place, cells ranking strictly before it
 // (Want = -1) or strictly after it (Want = 1) gathered on the left. Its
 // unstable order of equal lines is part of the behaviour, so the steps stay
 // as they are; only the larger part is looped on instead of recursed into.
-template <class Compare> void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank) {
+template <class Rank> void quickSort(Cell* c, int64_t lo, int64_t hi, int Want, Rank& Ranker) {
     while (lo < hi) {
         const int64_t mid = (lo + hi) / 2;
         const Cell pivot = c[mid];
         c[mid] = c[lo];
         int64_t last = lo;
-        const std::u16string_view pivotText(pivot.text, pivot.length);
+        Ranker.SetPivot(textrecord::ViewOf(pivot));
         for (int64_t i = lo + 1; i <= hi; ++i) {
-            const int r = Rank(std::u16string_view(c[i].text, c[i].length), pivotText);
+            const int r = Ranker(textrecord::ViewOf(c[i]));
             if ((r < 0 ? -1 : (r > 0 ? 1 : 0)) == Want) {
                 ++last;
                 std::swap(c[last], c[i]);
@@ -280,10 +325,10 @@ template <class Compare> void quickSort(Cell* c, int64_t lo, int64_t hi, int Wan
         c[lo] = c[last];
         c[last] = pivot;
         if (last - lo < hi - last) {
-            quickSort(c, lo, last - 1, Want, Rank);
+            quickSort(c, lo, last - 1, Want, Ranker);
             lo = last + 1;
         } else {
-            quickSort(c, last + 1, hi, Want, Rank);
+            quickSort(c, last + 1, hi, Want, Ranker);
             hi = last - 1;
         }
     }
@@ -313,11 +358,16 @@ void clsStringArray::sortBinary(bool Descending) {
     const size_t n = static_cast<size_t>(m_size);
     if (n < 2)
         return;
-    const Cell* c = cells();
+    Cell* c = cells();
     auto items = std::make_unique_for_overwrite<Item[]>(n);
-    for (size_t i = 0; i < n; ++i)
-        items[i] = Item{c[i].key, c[i].text, static_cast<uint32_t>(i),
-                        static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX))};
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(c[i + kAhead]);
+        const LineView line = textrecord::ViewOf(c[i]);
+        items[i] = Item{textkey::KeyOf(line, 0), c[i],
+                        static_cast<uint32_t>(std::min<size_t>(line.size(), kLongLine)), line.IsWide()};
+    }
 
     bool sorted = false;
     if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
@@ -327,7 +377,7 @@ void clsStringArray::sortBinary(bool Descending) {
         const size_t split = splitForThreads(items.get(), n);
         try {
             SortPool pool;
-            const BinarySorter shared{c, &pool};
+            const BinarySorter shared{&pool};
             std::thread helper([&] { pool.work(shared, {items.get() + split, n - split, 0}); });
             pool.work(shared, {items.get(), split, 0});
             helper.join();
@@ -337,30 +387,24 @@ void clsStringArray::sortBinary(bool Descending) {
         }
     }
     if (!sorted)
-        BinarySorter{c}.sort(items.get(), n, 0);
+        BinarySorter{}.sort(items.get(), n, 0);
 
-    // Gather the cells in their new order.
-    auto fresh = std::make_unique_for_overwrite<Cell[]>(m_capacity);
-    Cell* out = fresh.get() + m_head;
-    // The cells are read in item order, all over the array: fetch ahead.
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            __builtin_prefetch(&c[items[i + kAhead].pos]);
-        out[Descending ? n - 1 - i : i] = c[items[i].pos];
-    }
-    m_cells = std::move(fresh);
-    setSentinel();
+    // The items carry their cells: lay them out in the new order.
+    for (size_t i = 0; i < n; ++i)
+        c[Descending ? n - 1 - i : i] = items[i].cell;
 }
 
 void clsStringArray::sortText(bool Descending) {
     if (m_size < 2)
         return;
     const int want = Descending ? 1 : -1;
-    if (const TextCompare& collate = textCompare())
-        quickSort(cells(), 0, m_size - 1, want, collate);
-    else
-        quickSort(cells(), 0, m_size - 1, want, compareFolded);
+    if (const TextCompare& collate = textCompare()) {
+        CollatedRank rank(collate);
+        quickSort(cells(), 0, m_size - 1, want, rank);
+    } else {
+        FoldedRank rank;
+        quickSort(cells(), 0, m_size - 1, want, rank);
+    }
 }
 
 void clsStringArray::Shuffle() {

@@ -19,8 +19,8 @@ struct Answer {
     QString text;
 };
 
-QString q(std::u16string_view s) {
-    return QString::fromStdU16String(std::u16string(s));
+QString q(const LineView& s) {
+    return QString::fromStdU16String(s.ToU16String());
 }
 
 QStringList linesOf(const FormMain& w) {

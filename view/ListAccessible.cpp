@@ -27,7 +27,7 @@ constexpr int kMaxCachedItems = 1024;
 
 QString rowText(const FormMain& Form, int32_t Index) {
     std::u16string text = rowmodel::RowNumber(Index);
-    text += rowmodel::VisibleText(Form.Lines.View(Index), 0, kMaxNameUnits);
+    rowmodel::VisibleText(Form.Lines.View(Index), 0, kMaxNameUnits).AppendTo(text);
     return QString::fromStdU16String(text);
 }
 

@@ -19,7 +19,7 @@ std::u16string RowNumber(int64_t Index) {
     return digits;
 }
 
-std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits) {
+LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits) {
     if (Offset < 0)
         Offset = 0;
     const auto start = static_cast<std::size_t>(Offset);
@@ -49,7 +49,7 @@ std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t
             const auto k = static_cast<int32_t>(row.Index);
             row.Role = k == SelectedIndex ? RowRole::Selected : RowRole::Normal;
             row.Text = RowNumber(k);
-            row.Text += VisibleText(Lines.View(k), Offset, MaxUnits);
+            VisibleText(Lines.View(k), Offset, MaxUnits).AppendTo(row.Text);
         }
         rows.push_back(std::move(row));
     }

@@ -32,7 +32,7 @@ std::u16string RowNumber(int64_t Index);
 // The part of Line from code unit Offset on, at most MaxUnits long: only what
 // can show in the list width. A cut that would split a surrogate pair keeps
 // the pair whole. Empty when Offset is at or past the end.
-std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits);
+LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits);
 
 // The rows of a repaint: RowCount rows (n + 1; none when negative) starting
 // with line First. Only the lines on those rows are looked at, and of each
