@@ -30,28 +30,74 @@ bool Matcher::Contains(const LineView& Haystack) const {
     return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
 }
 
+// Vector paths: Lanes start positions at a time, those where the needle's
+// first and last units both match are checked in full. The loads never
+// reach past the last unit: the last round overlaps the one before, and a
+// line shorter than two rounds takes one load from each end.
 bool Matcher::containsWide(const char16_t* h, size_t n) const {
     const size_t m = m_needle.size();
     if (m > n)
         return false;
     const char16_t* p = m_needle.data();
-    if (m == 1) {
-        const char16_t c = p[0];
-        for (size_t i = 0; i < n; ++i)
-            if (h[i] == c)
+    const size_t last = n - m; // the last place the needle can start
+    const auto at = [&](size_t Pos) {
+        return h[Pos] == p[0] && std::memcmp(h + Pos + 1, p + 1, (m - 1) * sizeof(char16_t)) == 0;
+    };
+#if ROWSMITH_SSE2
+    constexpr size_t Lanes = 8;
+    if (n >= Lanes) {
+        const __m128i first = _mm_set1_epi16(static_cast<short>(p[0]));
+        const __m128i end = _mm_set1_epi16(static_cast<short>(p[m - 1]));
+        // Bit 2k: the needle may start at From + k.
+        const auto candidates = [&](const char16_t* A, const char16_t* B) {
+            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A)), first);
+            const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), end);
+            return unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u;
+        };
+        const auto check = [&](size_t From, unsigned Mask) {
+            for (; Mask; Mask &= Mask - 1)
+                if (at(From + unsigned(std::countr_zero(Mask)) / 2))
+                    return true;
+            return false;
+        };
+        if (last < Lanes - 1) {
+            // Every start 0..last in one round: the first units from the
+            // front, the last units from the back, lined up by a shift.
+            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (Lanes - 1 - last))) &
+                                  ((1u << (2 * (last + 1))) - 1) & 0x5555u;
+            return check(0, mask);
+        }
+        size_t pos = 0;
+        for (; pos + Lanes - 1 <= last; pos += Lanes)
+            if (check(pos, candidates(h + pos, h + pos + m - 1)))
                 return true;
+        if (pos <= last) {
+            const size_t q = last - (Lanes - 1);
+            return check(q, candidates(h + q, h + q + m - 1));
+        }
         return false;
     }
-    const char16_t last = p[m - 1];
-    const char16_t first = p[0];
-    size_t pos = 0;
-    while (pos + m <= n) {
+    for (size_t pos = 0; pos <= last; ++pos)
+        if (at(pos))
+            return true;
+    return false;
+#else
+    if (m == 1)
+        return std::find(h, h + n, p[0]) != h + n;
+    // Skipping ahead by the unit under the needle's last place (Horspool).
+    const char16_t lastUnit = p[m - 1];
+    for (size_t pos = 0; pos <= last;) {
         const char16_t c = h[pos + m - 1];
-        if (c == last && h[pos] == first && std::memcmp(h + pos, p, (m - 1) * sizeof(char16_t)) == 0)
+        if (c == lastUnit && at(pos))
             return true;
         pos += m_shift[c & 0xFF];
     }
     return false;
+#endif
 }
 
 bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
@@ -59,34 +105,52 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
     if (m > n)
         return false;
     const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
-    if (m == 1)
-        return std::memchr(h, p[0], n) != nullptr;
-    size_t pos = 0;
+    const size_t last = n - m;
+    const auto at = [&](size_t Pos) { return h[Pos] == p[0] && std::memcmp(h + Pos + 1, p + 1, m - 1) == 0; };
 #if ROWSMITH_SSE2
-    // Sixteen places at a time: those where the needle's first and last
-    // bytes both match are checked in full.
-    const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1]));
-    for (; pos + m - 1 + 16 <= n; pos += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos + m - 1));
-        unsigned mask =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask) {
-            const size_t at = pos + unsigned(std::countr_zero(mask));
-            if (std::memcmp(h + at + 1, p + 1, m - 2) == 0)
-                return true;
-            mask &= mask - 1;
+    constexpr size_t Lanes = 16;
+    if (n >= Lanes) {
+        const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(p[m - 1]));
+        // Bit k: the needle may start at From + k.
+        const auto candidates = [&](const uint8_t* A, const uint8_t* B) {
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A)), first);
+            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), end);
+            return unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
+        };
+        const auto check = [&](size_t From, unsigned Mask) {
+            for (; Mask; Mask &= Mask - 1)
+                if (at(From + unsigned(std::countr_zero(Mask))))
+                    return true;
+            return false;
+        };
+        if (last < Lanes - 1) {
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
+            const __m128i b =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (Lanes - 1 - last)) &
+                                  ((1u << (last + 1)) - 1);
+            return check(0, mask);
         }
+        size_t pos = 0;
+        for (; pos + Lanes - 1 <= last; pos += Lanes)
+            if (check(pos, candidates(h + pos, h + pos + m - 1)))
+                return true;
+        if (pos <= last) {
+            const size_t q = last - (Lanes - 1);
+            return check(q, candidates(h + q, h + q + m - 1));
+        }
+        return false;
     }
 #endif
-    // The rest (all of it without SSE2): first and last bytes, then the middle.
-    for (; pos + m <= n; ++pos) {
-        const void* at = std::memchr(h + pos, p[0], n - m + 1 - pos);
-        if (!at)
+    // The first byte by memchr, then the rest.
+    for (size_t pos = 0; pos <= last; ++pos) {
+        const void* found = std::memchr(h + pos, p[0], last + 1 - pos);
+        if (!found)
             return false;
-        pos = size_t(static_cast<const uint8_t*>(at) - h);
-        if (h[pos + m - 1] == p[m - 1] && std::memcmp(h + pos + 1, p + 1, m - 2) == 0)
+        pos = size_t(static_cast<const uint8_t*>(found) - h);
+        if (at(pos))
             return true;
     }
     return false;

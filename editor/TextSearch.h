@@ -23,9 +23,10 @@ private:
     bool containsNarrow(const uint8_t* Hay, size_t Count) const;
 
     std::u16string_view m_needle;
-    // Shift by the low byte of the haystack unit under the needle's last
-    // position: the smallest shift of any needle unit with that low byte
-    // (a skip-ahead search, Horspool's).
+    // Without vector instructions, two-byte lines are searched skipping ahead
+    // (Horspool): shift by the low byte of the haystack unit under the
+    // needle's last position, the smallest shift of any needle unit with
+    // that low byte.
     std::array<uint32_t, 256> m_shift{};
     // The needle one byte a unit, when every unit fits.
     std::string m_narrow;

@@ -432,9 +432,11 @@ bool noSurrogates(std::u16string_view Text) {
 // Fetches the record of a line a few turns ahead of its encoding.
 void prefetchLine(const clsStringArray& Lines, int32_t Index, int32_t Count) {
     if (Index < Count) {
-        const auto* record = reinterpret_cast<const char*>(Lines.CellAt(Index));
-        __builtin_prefetch(record);
-        __builtin_prefetch(record - 64);
+        // An empty line has no record.
+        if (const auto* record = reinterpret_cast<const char*>(Lines.CellAt(Index))) {
+            __builtin_prefetch(record);
+            __builtin_prefetch(record - 64);
+        }
     }
 }
 

@@ -53,6 +53,8 @@ void BigBuffer::Resize(size_t Bytes) {
             if (p == MAP_FAILED)
                 throw std::bad_alloc();
             m_data = static_cast<uint8_t*>(p);
+            if (to > from)
+                (void)madvise(p, to, MADV_HUGEPAGE);
         }
         m_size = Bytes;
         return;
@@ -72,6 +74,9 @@ void BigBuffer::Resize(size_t Bytes) {
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         fresh = static_cast<uint8_t*>(p);
+        // Large pages: one fault (and one page-table entry) for 2 MB instead
+        // of 512, and fewer translation misses when the lines are walked.
+        (void)madvise(p, roundUp(Bytes), MADV_HUGEPAGE);
     } else {
         fresh = static_cast<uint8_t*>(std::malloc(Bytes));
         if (!fresh)

@@ -1,8 +1,9 @@
-// Raw memory for the line list's large arrays (text blocks, cells). From a
-// megabyte on it is mapped straight from the system, so that it can grow and
-// shrink without copying (the pages are moved, not their contents), its
-// unused tail goes back to the system, and its pages can be faulted in ahead
-// of use in one call. Smaller sizes come from the heap.
+// Raw memory for the line list's large arrays (text blocks, cells, sort
+// keys). From a megabyte on it is mapped straight from the system, in large
+// pages where the system has them, so that it can grow and shrink without
+// copying (the pages are moved, not their contents), its unused tail goes
+// back to the system, and its pages can be faulted in ahead of use in one
+// call. Smaller sizes come from the heap.
 #pragma once
 
 #include <cstddef>

@@ -25,13 +25,19 @@ size_t roomFor(size_t InputUnits) {
 LineBuilder::LineBuilder(size_t BlockBytes) : m_blockBytes(std::max(BlockBytes, kMinBlockBytes)) {}
 
 void LineBuilder::roomForCells(size_t More) {
-    if (m_cellLimit && size_t(m_cellLimit - m_cellAt) >= More)
-        return;
     const size_t count = Count();
-    const size_t capacity = std::max({kMinCells, count + More, (count + count / 2)});
-    m_cells.Resize(capacity * sizeof(Cell));
-    m_cellAt = cellBase() + count;
-    m_cellLimit = cellBase() + capacity;
+    if (!m_cellLimit || size_t(m_cellLimit - m_cellAt) < More) {
+        const size_t capacity = std::max({kMinCells, count + More, (count + count / 2)});
+        m_cells.Resize(capacity * sizeof(Cell));
+        m_cellAt = cellBase() + count;
+        m_cellLimit = cellBase() + capacity;
+    }
+    const size_t want = (count + More) * sizeof(Cell);
+    if (want > m_cellsPopulated) {
+        const size_t to = std::min(m_cells.size(), std::max(want, m_cellsPopulated + kPopulateStep));
+        m_cells.Populate(m_cellsPopulated, to);
+        m_cellsPopulated = to;
+    }
 }
 
 void LineBuilder::closeBlock() {

@@ -104,6 +104,7 @@ private:
     bool m_wide = false;
 
     BigBuffer m_cells;
+    size_t m_cellsPopulated = 0; // bytes of cells faulted in ahead
     Cell* m_cellAt = nullptr;
     Cell* m_cellLimit = nullptr;
 

@@ -124,6 +124,7 @@ void clsStringArray::regrow(size_t Capacity, size_t Head) {
         std::memmove(m_cells + Head, m_cells + m_head, used * sizeof(Cell));
     } else {
         BigBuffer fresh(Capacity * sizeof(Cell));
+        fresh.Populate(Head * sizeof(Cell), (Head + used) * sizeof(Cell));
         Cell* to = reinterpret_cast<Cell*>(fresh.data());
         if (m_cells)
             std::memcpy(to + Head, m_cells + m_head, used * sizeof(Cell));

@@ -359,7 +359,9 @@ void clsStringArray::sortBinary(bool Descending) {
     if (n < 2)
         return;
     Cell* c = cells();
-    auto items = std::make_unique_for_overwrite<Item[]>(n);
+    BigBuffer itemMemory(n * sizeof(Item));
+    itemMemory.Populate(0, itemMemory.size());
+    Item* const items = reinterpret_cast<Item*>(itemMemory.data());
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
@@ -374,12 +376,12 @@ void clsStringArray::sortBinary(bool Descending) {
         // Each thread starts on one side of a pivot key (or the helper waits
         // for runs when no split is balanced enough) and takes runs from
         // the other when it runs out of work.
-        const size_t split = splitForThreads(items.get(), n);
+        const size_t split = splitForThreads(items, n);
         try {
             SortPool pool;
             const BinarySorter shared{&pool};
-            std::thread helper([&] { pool.work(shared, {items.get() + split, n - split, 0}); });
-            pool.work(shared, {items.get(), split, 0});
+            std::thread helper([&] { pool.work(shared, {items + split, n - split, 0}); });
+            pool.work(shared, {items, split, 0});
             helper.join();
             sorted = true;
         } catch (...) {
@@ -387,7 +389,7 @@ void clsStringArray::sortBinary(bool Descending) {
         }
     }
     if (!sorted)
-        BinarySorter{}.sort(items.get(), n, 0);
+        BinarySorter{}.sort(items, n, 0);
 
     // The items carry their cells: lay them out in the new order.
     for (size_t i = 0; i < n; ++i)
