@@ -30,69 +30,75 @@ bool Matcher::Contains(const LineView& Haystack) const {
     return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
 }
 
-// Vector paths: Lanes start positions at a time, those where the needle's
-// first and last units both match are checked in full. The loads never
-// reach past the last unit: the last round overlaps the one before, and a
-// line shorter than two rounds takes one load from each end.
+namespace {
+
+// Whether the needle P (M units) starts at one of the places Mask marks
+// from H on (bit k, or 2k for two-byte units: place k). Where first and last
+// units match; rare enough to leave the vector loop for.
+template <class Unit>
+[[gnu::noinline]] bool confirm(const Unit* H, const Unit* P, size_t M, unsigned Mask, unsigned BitsPerPlace) {
+    for (; Mask; Mask &= Mask - 1) {
+        const size_t at = unsigned(std::countr_zero(Mask)) / BitsPerPlace;
+        if (std::memcmp(H + at, P, M * sizeof(Unit)) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The vector paths look at 16 bytes of places at a time: those where the
+// needle's first and last units both match are checked in full. No load
+// reaches past the line's last unit: the last round overlaps the one
+// before, and a line shorter than one round takes one load from each end,
+// lined up by a shift.
 bool Matcher::containsWide(const char16_t* h, size_t n) const {
     const size_t m = m_needle.size();
     if (m > n)
         return false;
     const char16_t* p = m_needle.data();
     const size_t last = n - m; // the last place the needle can start
-    const auto at = [&](size_t Pos) {
-        return h[Pos] == p[0] && std::memcmp(h + Pos + 1, p + 1, (m - 1) * sizeof(char16_t)) == 0;
-    };
 #if ROWSMITH_SSE2
     constexpr size_t Lanes = 8;
     if (n >= Lanes) {
         const __m128i first = _mm_set1_epi16(static_cast<short>(p[0]));
         const __m128i end = _mm_set1_epi16(static_cast<short>(p[m - 1]));
-        // Bit 2k: the needle may start at From + k.
-        const auto candidates = [&](const char16_t* A, const char16_t* B) {
-            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A)), first);
-            const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), end);
-            return unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u;
-        };
-        const auto check = [&](size_t From, unsigned Mask) {
-            for (; Mask; Mask &= Mask - 1)
-                if (at(From + unsigned(std::countr_zero(Mask)) / 2))
-                    return true;
-            return false;
-        };
+        const char16_t* tail = h + m - 1;
         if (last < Lanes - 1) {
-            // Every start 0..last in one round: the first units from the
-            // front, the last units from the back, lined up by a shift.
             const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
             const __m128i b =
                 _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
             const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
                                   (unsigned(_mm_movemask_epi8(b)) >> (2 * (Lanes - 1 - last))) &
                                   ((1u << (2 * (last + 1))) - 1) & 0x5555u;
-            return check(0, mask);
+            return mask && confirm(h, p, m, mask, 2);
         }
         size_t pos = 0;
-        for (; pos + Lanes - 1 <= last; pos += Lanes)
-            if (check(pos, candidates(h + pos, h + pos + m - 1)))
+        for (;;) {
+            if (pos + Lanes - 1 >= last)
+                pos = last - (Lanes - 1); // the last round
+            const __m128i a =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u;
+            if (mask && confirm(h + pos, p, m, mask, 2))
                 return true;
-        if (pos <= last) {
-            const size_t q = last - (Lanes - 1);
-            return check(q, candidates(h + q, h + q + m - 1));
+            if (pos + Lanes - 1 == last)
+                return false;
+            pos += Lanes;
         }
-        return false;
     }
     for (size_t pos = 0; pos <= last; ++pos)
-        if (at(pos))
+        if (h[pos] == p[0] && std::memcmp(h + pos, p, m * sizeof(char16_t)) == 0)
             return true;
     return false;
 #else
-    if (m == 1)
-        return std::find(h, h + n, p[0]) != h + n;
     // Skipping ahead by the unit under the needle's last place (Horspool).
     const char16_t lastUnit = p[m - 1];
     for (size_t pos = 0; pos <= last;) {
         const char16_t c = h[pos + m - 1];
-        if (c == lastUnit && at(pos))
+        if (c == lastUnit && std::memcmp(h + pos, p, m * sizeof(char16_t)) == 0)
             return true;
         pos += m_shift[c & 0xFF];
     }
@@ -106,24 +112,12 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
         return false;
     const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
     const size_t last = n - m;
-    const auto at = [&](size_t Pos) { return h[Pos] == p[0] && std::memcmp(h + Pos + 1, p + 1, m - 1) == 0; };
 #if ROWSMITH_SSE2
     constexpr size_t Lanes = 16;
     if (n >= Lanes) {
         const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
         const __m128i end = _mm_set1_epi8(static_cast<char>(p[m - 1]));
-        // Bit k: the needle may start at From + k.
-        const auto candidates = [&](const uint8_t* A, const uint8_t* B) {
-            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A)), first);
-            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), end);
-            return unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
-        };
-        const auto check = [&](size_t From, unsigned Mask) {
-            for (; Mask; Mask &= Mask - 1)
-                if (at(From + unsigned(std::countr_zero(Mask))))
-                    return true;
-            return false;
-        };
+        const uint8_t* tail = h + m - 1;
         if (last < Lanes - 1) {
             const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
             const __m128i b =
@@ -131,17 +125,23 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
             const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
                                   (unsigned(_mm_movemask_epi8(b)) >> (Lanes - 1 - last)) &
                                   ((1u << (last + 1)) - 1);
-            return check(0, mask);
+            return mask && confirm(h, p, m, mask, 1);
         }
         size_t pos = 0;
-        for (; pos + Lanes - 1 <= last; pos += Lanes)
-            if (check(pos, candidates(h + pos, h + pos + m - 1)))
+        for (;;) {
+            if (pos + Lanes - 1 >= last)
+                pos = last - (Lanes - 1); // the last round
+            const __m128i a =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
+            const __m128i b =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
+            if (mask && confirm(h + pos, p, m, mask, 1))
                 return true;
-        if (pos <= last) {
-            const size_t q = last - (Lanes - 1);
-            return check(q, candidates(h + q, h + q + m - 1));
+            if (pos + Lanes - 1 == last)
+                return false;
+            pos += Lanes;
         }
-        return false;
     }
 #endif
     // The first byte by memchr, then the rest.
@@ -150,7 +150,7 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
         if (!found)
             return false;
         pos = size_t(static_cast<const uint8_t*>(found) - h);
-        if (at(pos))
+        if (std::memcmp(h + pos, p, m) == 0)
             return true;
     }
     return false;

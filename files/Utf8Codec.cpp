@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -378,7 +379,45 @@ char* PutUtf8(std::u16string_view Text, char* Out) {
     return reinterpret_cast<char*>(o);
 }
 
+namespace {
+
+// Whether Text[0..Count) is all ASCII: whole words at a time, the last one
+// overlapping the one before, so that no load reaches past the end.
+bool allAscii(const uint8_t* Text, size_t Count) {
+    constexpr uint64_t High = 0x8080808080808080ull;
+    if (Count >= 8) {
+        uint64_t any = 0, w;
+        size_t i = 0;
+#if ROWSMITH_SSE2
+        if (Count >= 16) {
+            __m128i v = _mm_setzero_si128();
+            for (; i + 16 <= Count; i += 16)
+                v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + i)));
+            v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Count - 16)));
+            return _mm_movemask_epi8(v) == 0;
+        }
+#endif
+        for (; i + 8 <= Count; i += 8) {
+            std::memcpy(&w, Text + i, 8);
+            any |= w;
+        }
+        std::memcpy(&w, Text + Count - 8, 8);
+        return ((any | w) & High) == 0;
+    }
+    uint8_t any = 0;
+    for (size_t i = 0; i < Count; ++i)
+        any |= Text[i];
+    return any < 0x80;
+}
+
+} // namespace
+
 char* PutUtf8Narrow(const uint8_t* Text, size_t Count, char* Out) {
+    // Most lines held one byte a unit are ASCII, which UTF-8 keeps as it is.
+    if (allAscii(Text, Count)) {
+        std::memcpy(Out, Text, Count);
+        return Out + Count;
+    }
     auto* o = reinterpret_cast<uint8_t*>(Out);
     size_t i = 0;
     while (i < Count) {
