@@ -6,9 +6,17 @@
 //                               median microseconds
 //   bigfile_view startup FILE   start-up with FILE up to the first painted
 //                               window, then quit (timed from outside)
+//   bigfile_view editbox        the Edit prompt on one line of 80 characters,
+//                               1 MB and 10 MB: open (up to the text box's
+//                               first paint), End and one key typed, accept
+//                               (up to the command's end); median seconds
 #include "editor/FormMain.h"
+#include "inputbox/FormInputBoxEx.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +81,69 @@ std::u16string numbered(size_t Count) {
     return s;
 }
 
+// Watches the text box of the prompt for its first paint.
+class FirstPaint : public QObject {
+public:
+    Clock::time_point At{};
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && At == Clock::time_point{})
+            At = Clock::now();
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+struct PromptTimes {
+    double Open = 0, Key = 0, Accept = 0;
+};
+
+// Runs Edit on the form's selected line: the prompt opens, one character is
+// typed at the end, OK is clicked. Checks the line that comes back.
+PromptTimes timeEditPrompt(FormMain& Form) {
+    PromptTimes t;
+    const size_t before = Form.Lines.View(0).size();
+    FirstPaint paint;
+    Clock::time_point opened{}, clicked{};
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [&] {
+        auto* box = qobject_cast<FormInputBoxEx*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (opened == Clock::time_point{}) {
+            box->txtInput->installEventFilter(&paint);
+            opened = Clock::now();
+        }
+        if (paint.At == Clock::time_point{})
+            return;
+        poll->stop();
+        const auto k0 = Clock::now();
+        // The default text opens selected: End, then the key.
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(box->txtInput, &end);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(box->txtInput, &press);
+        box->txtInput->repaint();
+        t.Key = std::chrono::duration<double>(Clock::now() - k0).count();
+        clicked = Clock::now();
+        box->cmdOK->click();
+    });
+    poll->start();
+    const auto start = Clock::now();
+    Form.mnuEditEdit_Click();
+    const auto done = Clock::now();
+    delete poll;
+    t.Open = std::chrono::duration<double>(paint.At - start).count();
+    t.Accept = std::chrono::duration<double>(done - clicked).count();
+    if (Form.Lines.View(0).size() != before + 1 || Form.Lines.View(0).back() != u'x') {
+        std::fprintf(stderr, "the edited line came back wrong: %zu units, was %zu\n",
+                     Form.Lines.View(0).size(), before);
+        std::exit(1);
+    }
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +162,39 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    if (cmd == "editbox") {
+        FormMain form;
+        form.StartUp(QString());
+        form.resize(800, 600);
+        form.show();
+        QApplication::processEvents();
+        const std::u16string words = u"2024-05-17 12:00:00 [INFO] 日本語のテキスト worker-1: ";
+        const struct {
+            const char* name;
+            size_t units;
+        } cases[] = {{"line80", 80}, {"line1MB", size_t(1) << 20}, {"line10MB", size_t(10) << 20}};
+        for (const auto& c : cases) {
+            std::u16string line;
+            while (line.size() < c.units)
+                line += words;
+            line.resize(c.units);
+            std::vector<double> open, key, accept;
+            for (int round = 0; round < 5; ++round) {
+                form.Lines.InitSize(0);
+                form.Lines.Push(line);
+                form.SelectedIndex = 0;
+                form.DrawLines();
+                QApplication::processEvents();
+                const PromptTimes t = timeEditPrompt(form);
+                open.push_back(t.Open);
+                key.push_back(t.Key);
+                accept.push_back(t.Accept);
+            }
+            std::printf("open_%s %.4f\nkey_%s %.4f\naccept_%s %.4f\n", c.name, median(open), c.name,
+                        median(key), c.name, median(accept));
+        }
+        return 0;
+    }
     if (cmd == "repaint") {
         // Every case shows rows that look the same, so only the size of the
         // document differs. Ten rows (the cost that must not depend on the

@@ -2,8 +2,9 @@
 # Big-file benchmark: open, sort, shuffle, search, save, close, memory,
 # repaint and start-up, each against the tools people reach for, measured in
 # the same run on the same generated files (mixed text, and Japanese text);
-# and the largest file that opens within a memory limit, beside vim. Prints
-# medians, ratios, targets and PASS/FAIL.
+# the largest file that opens within a memory limit, beside vim; and the Edit
+# prompt on lines of 1 MB and 10 MB. Prints medians, ratios, targets and
+# PASS/FAIL.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench/, the bench preset)
 #
@@ -262,6 +263,20 @@ done
 for c in lines10 lines10M identical1M line10MB; do
   us=$(get "${c}_60")
   row "repaint $(get "rows_${c}_60") rows, $c (us)" "$us" "-" "-" "$us" 2000
+done
+
+# ---- the Edit prompt on one long line ------------------------------------------
+# Open (up to the text box's first paint), End and one key, accept (up to the
+# end of the command), each beside the same on a line of 80 characters. A
+# user should not wait a second for any of them.
+header "Edit prompt: open, End + a key, accept (median of 5, seconds)"
+prompt=$("$view" editbox 2>/dev/null)
+pget() { awk -v k="$1" '$1 == k { print $2 }' <<<"$prompt"; }
+for c in line1MB line10MB; do
+  for what in open key accept; do
+    t=$(pget "${what}_$c")
+    row "edit prompt $what, $c (s)" "$t" "80-character line" "$(pget "${what}_line80")" "$t" 1.0
+  done
 done
 
 printf '\n%s\n' "Summary"

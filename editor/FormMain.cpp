@@ -1,6 +1,7 @@
 #include "editor/FormMain.h"
 
 #include "files/LineFile.h"
+#include "files/PathText.h"
 #include "inputbox/modInputBoxEx.h"
 
 #include "platform/MsgBox.h"
@@ -10,8 +11,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +81,11 @@ void FormMain::createToolBar() {
     picToolBar->setAutoFillBackground(true);
     picToolBar->setFocusPolicy(Qt::TabFocus);
     picToolBar->setGeometry(0, 0, TwipsToPixelsX(6705), TwipsToPixelsY(495));
+    // Presses, moves, double-clicks and wheel turns over the toolbar and its
+    // buttons are theirs: whatever they leave (the empty part, a button's
+    // right press) must not travel on to the list under them. A drag that
+    // began on the list still goes on over them, through the list's capture.
+    picToolBar->setAttribute(Qt::WA_NoMousePropagation);
 
     struct Button {
         QPushButton* FormMain::*Member;
@@ -118,6 +122,8 @@ void FormMain::createScrollBars() {
     hscData->setGeometry(TwipsToPixelsX(3600), TwipsToPixelsY(2640), TwipsToPixelsX(1215),
                          TwipsToPixelsY(255));
     for (QScrollBar* bar : {vscData, hscData}) {
+        // What the bar leaves (a right press, a move without buttons) stays off the list.
+        bar->setAttribute(Qt::WA_NoMousePropagation);
         bar->setRange(0, 32767);
         bar->setSingleStep(1);
         bar->setPageStep(1);
@@ -239,10 +245,17 @@ void FormMain::StartUp(const QString& StartupPath) {
     // Every double quote goes, wherever it stands; nothing else is trimmed or split.
     QString path = StartupPath;
     path.remove(QLatin1Char('"'));
-    if (!path.isEmpty() && linefile::IsExistingFile(QFile::encodeName(path).toStdString())) {
+    const std::string bytes = linefile::TextToPath(path.toStdU16String());
+    if (!path.isEmpty() && linefile::IsExistingFile(bytes)) {
         // The full path, so that a later Save writes this file whatever the
-        // current folder has become by then.
-        OpenFile(QFileInfo(path).absoluteFilePath());
+        // current folder has become by then; made absolute by putting the
+        // folder in front, since ".." after a symbolic link is not the folder
+        // that removing it as text would give.
+        OpenFile(QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes))));
+        // A file that exists but cannot be read: after the message, the
+        // editor is exactly as after New.
+        if (FileName.isEmpty())
+            mnuFileNew_Click();
         return;
     }
     mnuFileNew_Click();

@@ -1,16 +1,18 @@
 #include "editor/FormMain.h"
 #include "files/LineFile.h"
+#include "files/PathText.h"
 
 #include "platform/Locale.h"
 #include "platform/MsgBox.h"
 #include "platform/TextCollation.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <string>
 
 int main(int argc, char** argv) {
     // The locale's character set is the one files are read and written in;
@@ -19,13 +21,15 @@ int main(int argc, char** argv) {
     linefile::SetLocaleCodec(linefile::Codec(platform::LocaleCharset()));
 
     // The start-up text is the arguments as given, joined by single blanks,
-    // before Qt takes out the options it knows.
-    QString startup;
+    // before Qt takes out the options it knows. A path is bytes: those that
+    // are no UTF-8 are kept as they are (files/PathText.h).
+    std::string arguments;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            startup += QLatin1Char(' ');
-        startup += QFile::decodeName(argv[i]);
+            arguments += ' ';
+        arguments += argv[i];
     }
+    const QString startup = QString::fromStdU16String(linefile::PathToText(arguments));
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::AppTitle);

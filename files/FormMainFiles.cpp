@@ -2,16 +2,18 @@
 #include "editor/FormMain.h"
 
 #include "files/LineFile.h"
+#include "files/PathText.h"
 #include "files/modCommonDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/WaitCursor.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -19,9 +21,13 @@ constexpr int64_t kWaitBytes = 4 << 20; // show the wait cursor from 4 MB on
 
 const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QStringLiteral("*.*");
 
+// The path's own bytes (files/PathText.h).
+std::string pathBytes(const QString& Name) {
+    return linefile::TextToPath(Name.toStdU16String());
+}
+
 void showError(FormMain* Form, const linefile::FileError& Error, const QString& Name, bool Writing) {
-    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(
-                               Error, QFile::encodeName(Name).toStdString(), Writing)));
+    platform::MsgBox(Form, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Writing)));
 }
 
 } // namespace
@@ -29,8 +35,10 @@ void showError(FormMain* Form, const linefile::FileError& Error, const QString& 
 void FormMain::OpenFile(const QString& Name) {
     linefile::FileError error;
     {
-        platform::WaitCursor wait(QFileInfo(Name).size(), kWaitBytes);
-        error = linefile::ReadLineFile(QFile::encodeName(Name).toStdString(), linefile::LocaleCodec(), Lines);
+        const std::string path = pathBytes(Name);
+        std::error_code ignored;
+        platform::WaitCursor wait(int64_t(std::filesystem::file_size(path, ignored)), kWaitBytes);
+        error = linefile::ReadLineFile(path, linefile::LocaleCodec(), Lines);
     }
     if (error) {
         // The document, its name and the view stay as they were.
@@ -47,8 +55,7 @@ void FormMain::SaveFile(const QString& Name) {
     linefile::FileError error;
     {
         platform::WaitCursor wait(Lines.GetSize(), 200000);
-        error =
-            linefile::WriteLineFile(QFile::encodeName(Name).toStdString(), Lines, linefile::LocaleCodec());
+        error = linefile::WriteLineFile(pathBytes(Name), Lines, linefile::LocaleCodec());
     }
     if (error)
         showError(this, error, Name, true);

@@ -1,21 +1,18 @@
 #include "files/LineFile.h"
 
-#include "files/LineFileTesting.h"
+#include "files/FileIo.h"
+#include "files/SafeSave.h"
 #include "files/TextCodecs.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -27,106 +24,20 @@
 
 namespace linefile {
 
-// ---------------------------------------------------------------------------
-// Fault injection
-
-namespace testing {
-namespace {
-// Read by the reading threads too.
-std::array<std::atomic<int>, 8> armed{};
-size_t transferLimit = 0;
-size_t lineLimit = 0;
-} // namespace
-
-void FailAt(Step S, int Errno) {
-    armed[static_cast<size_t>(S)] = Errno;
-}
-void LimitTransfers(size_t MaxBytes) {
-    transferLimit = MaxBytes;
-}
-void LimitLines(size_t MaxLines) {
-    lineLimit = MaxLines;
-}
-void Reset() {
-    for (std::atomic<int>& a : armed)
-        a = 0;
-    transferLimit = 0;
-    lineLimit = 0;
-}
-} // namespace testing
-
 namespace {
 
+// The shared helpers (files/FileIo.h) under the names the reading code uses.
+using detail::Fd;
 using testing::Step;
-
-// True (with errno set) when a test armed a failure for S.
 bool injected(Step S) {
-    std::atomic<int>& armed = testing::armed[static_cast<size_t>(S)];
-    if (armed.load(std::memory_order_relaxed) == 0)
-        return false;
-    const int e = armed.exchange(0);
-    if (e == 0)
-        return false;
-    errno = e;
-    return true;
+    return detail::Injected(S);
 }
-
 size_t transferSize(size_t Left) {
-    constexpr size_t MaxChunk = size_t(1) << 30;
-    size_t n = std::min(Left, MaxChunk);
-    if (testing::transferLimit)
-        n = std::min(n, testing::transferLimit);
-    return n;
+    return detail::TransferSize(Left);
 }
-
-FileError fromErrno(int E) {
-    switch (E) {
-    case ENOENT:
-    case ENOTDIR:
-        return {ErrorKind::NotFound, E};
-    case EISDIR:
-        return {ErrorKind::IsDirectory, E};
-    case ENXIO: // opening a socket, or a device file with no device behind it
-        return {ErrorKind::NotRegularFile, E};
-    case EACCES:
-    case EPERM:
-        return {ErrorKind::PermissionDenied, E};
-    case EROFS:
-        return {ErrorKind::ReadOnlyFileSystem, E};
-    case ENOSPC:
-    case EDQUOT:
-        return {ErrorKind::NoSpace, E};
-    case ENOMEM:
-        return {ErrorKind::OutOfMemory, E};
-    default:
-        return {ErrorKind::Io, E};
-    }
-}
-
 FileError lastError() {
-    return fromErrno(errno);
+    return detail::LastError();
 }
-
-class Fd {
-public:
-    explicit Fd(int F = -1) : fd_(F) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int F) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = F;
-    }
-
-private:
-    int fd_;
-};
 
 // A malloc'd byte buffer that can grow in place (realloc moves big blocks by remapping).
 class ByteBuffer {
@@ -185,7 +96,7 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf) {
 // keeps one cell more.
 size_t maxLines() {
     constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-    return testing::lineLimit ? testing::lineLimit : RealMaxLines;
+    return detail::LineLimit() ? detail::LineLimit() : RealMaxLines;
 }
 
 // Reads bytes From..To of the file (or to its end, whichever comes first)
@@ -412,154 +323,9 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // ---------------------------------------------------------------------------
 // Writing
 
-namespace {
-
-// The folder part of Path with its trailing slash ("" for a bare name).
-std::string folderOf(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-}
-
-// Follows symbolic links to the file they finally name (which need not exist yet).
-FileError resolveTarget(const std::string& Path, std::string& Target) {
-    std::string p = Path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                Target = p;
-                return {};
-            }
-            return lastError();
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            Target = p;
-            return {};
-        }
-        std::string link(size_t(std::max<off_t>(st.st_size, 0)) + 256, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0)
-            return lastError();
-        link.resize(size_t(n));
-        p = !link.empty() && link[0] == '/' ? link : folderOf(p) + link;
-    }
-    return fromErrno(ELOOP);
-}
-
-std::string randomSuffix() {
-    static constexpr char Digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<unsigned char, 8> raw{};
-    if (::getrandom(raw.data(), raw.size(), GRND_NONBLOCK) != ssize_t(raw.size())) {
-        static unsigned counter = 0;
-        const auto seed = uint64_t(::getpid()) * 1000003u + ++counter + uint64_t(time(nullptr));
-        std::memcpy(raw.data(), &seed, raw.size());
-    }
-    std::string s;
-    for (const unsigned char c : raw)
-        s += Digits[c % (sizeof(Digits) - 1)];
-    return s;
-}
-
-// Creates a new file beside Target; its name starts with a dot and ends in a random part.
-FileError createTemp(const std::string& Target, mode_t Mode, std::string& TempPath, Fd& Out) {
-    const std::string folder = folderOf(Target);
-    std::string base = Target.substr(folder.size());
-    if (base.size() > 200)
-        base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        TempPath = folder + "." + base + "." + randomSuffix() + ".tmp";
-        if (injected(Step::CreateTemp))
-            return lastError();
-        const int f = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
-        if (f >= 0) {
-            Out.reset(f);
-            return {};
-        }
-        if (errno != EEXIST)
-            return lastError();
-    }
-    return fromErrno(EEXIST);
-}
-
-FileError writeAll(int F, std::string_view Bytes) {
-    const char* p = Bytes.data();
-    size_t left = Bytes.size();
-    while (left > 0) {
-        ssize_t n;
-        if (injected(Step::Write))
-            n = -1;
-        else
-            n = ::write(F, p, transferSize(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        if (n == 0)
-            return fromErrno(ENOSPC);
-        p += n;
-        left -= size_t(n);
-    }
-    return {};
-}
-
-// Makes the rename itself durable. A folder that cannot be synced (some file
-// systems refuse) does not undo a save whose data is already on disk.
-void syncFolder(const std::string& Target) {
-    const std::string folder = folderOf(Target);
-    const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (f >= 0) {
-        ::fsync(f);
-        ::close(f);
-    }
-}
-
-// Fills (the encoded Bytes, or Lines encoded as UTF-8 on the way), flushes
-// and closes the temporary file; the caller renames it.
-FileError fillTemp(Fd& F, bool Utf8, const clsStringArray& Lines, std::string_view Bytes,
-                   const struct stat* Old) {
-    // The disk starts on what is written while the rest is still being
-    // encoded, so the flush at the end has less left to wait for.
-    constexpr off_t Stretch = off_t(8) << 20;
-    off_t written = 0, started = 0;
-    const auto sink = [&](std::string_view Piece) {
-        const FileError e = writeAll(F.get(), Piece);
-        written += off_t(Piece.size());
-        if (!e && written - started >= Stretch) {
-            (void)::sync_file_range(F.get(), started, written - started, SYNC_FILE_RANGE_WRITE);
-            started = written;
-        }
-        return e;
-    };
-    const FileError e = Utf8 ? detail::EncodeUtf8Pieces(Lines, sink) : sink(Bytes);
-    if (e)
-        return e;
-    if (Old) {
-        // The owner may be beyond our reach (only root gives files away); the mode is not.
-        if (Old->st_uid != ::geteuid() || Old->st_gid != ::getegid())
-            (void)::fchown(F.get(), Old->st_uid, Old->st_gid);
-        if (injected(Step::Chmod) || ::fchmod(F.get(), Old->st_mode & 07777) != 0)
-            return lastError();
-    }
-    if (injected(Step::Fsync) || ::fsync(F.get()) != 0)
-        return lastError();
-    const int f = F.release();
-    if (injected(Step::Close)) {
-        const int e = errno;
-        ::close(f);
-        errno = e;
-        return lastError();
-    }
-    if (::close(f) != 0 && errno != EINTR)
-        return lastError();
-    return {};
-}
-
-} // namespace
-
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C) {
     if (Path.empty())
-        return fromErrno(ENOENT);
+        return detail::FromErrno(ENOENT);
     // Encode (or, for UTF-8, check) first: a character the set cannot hold
     // must leave the disk untouched. UTF-8 is then encoded a piece at a time
     // while it is written, so no copy of the whole file is made in memory.
@@ -570,43 +336,10 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
     }
-
-    std::string target;
-    if (const FileError e = resolveTarget(Path, target))
-        return e;
-    struct stat old {};
-    bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return lastError();
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            return {ErrorKind::IsDirectory, EISDIR};
-        if (!S_ISREG(old.st_mode))
-            return {ErrorKind::NotRegularFile, 0};
-        // A file its owner made read-only stays so, although the folder would let us replace it.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return lastError();
-    }
-
-    // A new file gets 0666 less the umask from the kernel, as any created file does.
-    Fd f;
-    std::string temp;
-    if (const FileError e = createTemp(target, exists ? 0600 : 0666, temp, f))
-        return e;
-    FileError e;
-    try {
-        e = fillTemp(f, C.IsUtf8(), Lines, bytes, exists ? &old : nullptr);
-    } catch (const std::bad_alloc&) {
-        e = {ErrorKind::OutOfMemory, ENOMEM};
-    }
-    if (!e && (injected(Step::Rename) || ::rename(temp.c_str(), target.c_str()) != 0))
-        e = lastError();
-    if (e) {
-        ::unlink(temp.c_str());
-        return e;
-    }
-    syncFolder(target);
-    return {};
+    const bool utf8 = C.IsUtf8();
+    return SaveSafely(Path, [&](const ContentSink& Sink) {
+        return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink) : Sink(bytes);
+    });
 }
 
 bool IsExistingFile(const std::string& Path) {
@@ -667,8 +400,13 @@ std::string reason(const FileError& Error, bool Writing) {
 } // namespace
 
 std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing) {
-    return "ファイル「" + printablePath(Path) +
-           (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") + reason(Error, Writing);
+    std::string text = "ファイル「" + printablePath(Path) +
+                       (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
+                       reason(Error, Writing);
+    if (!Error.KeptCopy.empty())
+        text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
+                "」に残してあります。";
+    return text;
 }
 
 } // namespace linefile

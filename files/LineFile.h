@@ -27,8 +27,13 @@ enum class ErrorKind {
 };
 
 struct FileError {
+    FileError() = default;
+    FileError(ErrorKind K, int E) : Kind(K), Errno(E) {}
     ErrorKind Kind = ErrorKind::None;
     int Errno = 0;
+    // A save that failed after it began to overwrite the file in place: the
+    // complete copy of the old content it made first (empty otherwise).
+    std::string KeptCopy;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 
@@ -57,9 +62,8 @@ FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& 
 // Reads the whole file and replaces Out's contents with its lines. On failure
 // Out is left exactly as it was.
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out);
-// Writes the lines to Path through a temporary file in the same folder that is
-// flushed and renamed over the target (keeping its permissions, following a
-// symbolic link). On failure the old file is intact and no temporary is left.
+// Writes the lines to Path (following symbolic links) so that nothing but the
+// content changes and nothing is lost on failure; see files/SafeSave.h.
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C);
 
 // True when Path names an existing regular file, symbolic links followed

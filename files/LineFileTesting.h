@@ -9,16 +9,32 @@ namespace linefile::testing {
 enum class Step {
     Open, // opening the file to read
     Read,
+    // Saving by a new file renamed over the old one.
     CreateTemp, // creating the temporary file beside the target
     Write,
+    Chown, // giving the new file the old file's owner and group
     Chmod,
+    Xattr, // giving it the old file's extended attributes and ACLs
     Fsync,
     Close,
     Rename,
+    // Saving in place, after a copy of the old content.
+    OpenOld,    // opening the old file to copy it
+    CreateCopy, // creating the copy (in the target's folder, then in the temporary folder)
+    ReadOld,
+    WriteCopy,
+    FsyncCopy,
+    OpenInPlace, // opening the old file for writing
+    Reserve,     // reserving room for the new content
+    WriteInPlace,
+    Truncate,
+    FsyncInPlace,
+    CloseInPlace,
+    Count // the number of steps
 };
 
-// The next time the operation reaches S it fails with Errno (once).
-void FailAt(Step S, int Errno = EIO);
+// The next Times times the operation reaches S it fails with Errno.
+void FailAt(Step S, int Errno = EIO, int Times = 1);
 // Every write and read moves at most MaxBytes (0: no limit), to exercise short transfers.
 void LimitTransfers(size_t MaxBytes);
 // Files of more than MaxLines lines are refused as TooManyLines (0: the real limit).

@@ -1,10 +1,11 @@
 #include "inputbox/FormInputBoxEx.h"
 
+#include "inputbox/SingleLineEdit.h"
 #include "platform/Twips.h"
+#include "platform/WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QtMath>
@@ -43,8 +44,11 @@ FormInputBoxEx::FormInputBoxEx(QWidget* parent)
     lblMessage->setWordWrap(true);
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    txtInput = new QLineEdit(this);
+    txtInput = new SingleLineEdit(this);
     txtInput->setObjectName(QStringLiteral("txtInput"));
+
+    // Screen readers name the text box by its prompt.
+    lblMessage->setBuddy(txtInput);
 
     cmdOK = new QPushButton(kOKCaption, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -96,7 +100,15 @@ bool FormInputBoxEx::event(QEvent* e) {
         deleteLater();
         return true;
     }
+    if (e->type() == QEvent::WindowTitleChange)
+        platform::ShowEmptyTitle(this);
     return QDialog::event(e);
+}
+
+// An empty caption shows an empty title bar, not the application's name.
+void FormInputBoxEx::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    platform::ShowEmptyTitle(this);
 }
 
 void FormInputBoxEx::closeEvent(QCloseEvent* e) {

@@ -1,11 +1,12 @@
 // The editor's prompt dialog: a message, a one-line text box, OK and Cancel.
 #pragma once
 
+#include "inputbox/SingleLineEdit.h"
+
 #include <QDialog>
 #include <cstdint>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 // Values of FormInputBoxEx::m.
@@ -28,7 +29,7 @@ public:
     int TwipsToPixelsY(double Twips) const;
 
     QLabel* lblMessage = nullptr;
-    QLineEdit* txtInput = nullptr;
+    SingleLineEdit* txtInput = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
@@ -43,6 +44,7 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void answer(int16_t State);

@@ -1,10 +1,10 @@
 #include "inputbox/modInputBoxEx.h"
 
 #include "inputbox/FormInputBoxEx.h"
+#include "inputbox/SingleLineEdit.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -17,9 +17,6 @@ namespace {
 QString lastDefault;
 QPointer<QWidget> owner;
 DialogDriver driver;
-
-// QLineEdit's own limit, which is what "no limit" means for a text box.
-constexpr int kNoLimit = 32767;
 
 // A screen coordinate in twips as pixels; nonsense values (NaN, infinities, far off any screen) are
 // clamped rather than overflowing the conversion.
@@ -81,10 +78,10 @@ QString InputBoxEx(const QString& Prompt, const std::optional<QString>& Title,
     if (YPos)
         dialog->move(dialog->x(), screenPixels(*YPos, dialog->logicalDpiY()));
 
-    // 0 means no limit; a negative length is no length at all and is taken the same way. A default
-    // longer than the limit is cut to it.
+    // 0 means no limit; a negative length is no length at all and is taken the same way. The limit
+    // holds typing back; a longer default is shown whole.
     if (MaxLength)
-        dialog->txtInput->setMaxLength(*MaxLength > 0 ? *MaxLength : kNoLimit);
+        dialog->txtInput->setMaxLength(std::max<int>(*MaxLength, 0));
 
     dialog->m = InputBoxState::Waiting;
     if (driver)

@@ -1,14 +1,154 @@
 #include "platform/MsgBox.h"
 
-#include <QMessageBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
+
 MsgBoxHook& hook() {
     static MsgBoxHook h;
     return h;
 }
+
+// A text longer than this (a search text pasted from a huge line) is shown
+// with its middle left out: its start and its end stay.
+constexpr qsizetype kMostShown = 20000;
+
+QString shownText(const QString& Text) {
+    // The texts end their lines with CR LF; the box breaks lines at LF alone.
+    QString shown = Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (shown.size() <= kMostShown)
+        return shown;
+    qsizetype head = kMostShown * 3 / 4;
+    qsizetype tail = kMostShown / 4;
+    if (shown[head - 1].isHighSurrogate())
+        --head;
+    if (shown[shown.size() - tail].isLowSurrogate())
+        --tail;
+    return shown.left(head) + QStringLiteral(" … ") + shown.right(tail);
+}
+
+// The message box: OK only, no icon, the application's title. Its width
+// leaves room for the whole caption in the title bar; a long text wraps,
+// inside words too when it has to, and scrolls when the screen cannot hold
+// it all.
+class MessageBox : public QDialog {
+public:
+    MessageBox(QWidget* Owner, const QString& Text) : QDialog(Owner), m_text(Text) {
+        setWindowTitle(AppTitle);
+        setObjectName(QStringLiteral("msgBox"));
+        setWindowRole(QStringLiteral("msgBox"));
+        setModal(true);
+
+        m_view = new QTextEdit(this);
+        m_view->setObjectName(QStringLiteral("msgText"));
+        m_view->setReadOnly(true);
+        m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_view->setFocusPolicy(Qt::ClickFocus);
+        m_view->setFrameShape(QFrame::NoFrame);
+        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_view->setLineWrapMode(QTextEdit::WidgetWidth);
+        m_view->viewport()->setBackgroundRole(QPalette::Window);
+        m_view->viewport()->setAutoFillBackground(false);
+        m_view->document()->setDocumentMargin(0);
+        m_view->setPlainText(shownText(Text));
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        ok->setDefault(true);
+        ok->setFocus();
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_view);
+        layout->addWidget(buttons);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        fitText();
+    }
+
+protected:
+    void showEvent(QShowEvent* Event) override {
+        QDialog::showEvent(Event);
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+    // Ctrl+C copies the whole message when nothing in it is selected.
+    void keyPressEvent(QKeyEvent* Event) override {
+        if (Event->matches(QKeySequence::Copy) && !m_view->textCursor().hasSelection()) {
+            QGuiApplication::clipboard()->setText(m_text);
+            return;
+        }
+        QDialog::keyPressEvent(Event);
+    }
+
+private:
+    void fitText() {
+        const QRect screen = (parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+                                 ->availableGeometry();
+        const QFontMetrics fm(font());
+        // The title bar: the caption in a bold face a quarter larger than
+        // ours (window managers often draw it so), and room for the window
+        // manager's icon and up to three buttons, each about two lines high.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        if (titleFont.pointSizeF() > 0)
+            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+        else
+            titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
+        const int captionRoom = QFontMetrics(titleFont).horizontalAdvance(AppTitle) + 10 * fm.height();
+        // Room the frame, the margins and the button take around the text.
+        const QMargins margins = layout()->contentsMargins();
+        const int aroundX = margins.left() + margins.right() + 2 * fm.height();
+        const int aroundY = margins.top() + margins.bottom() + layout()->spacing() +
+                            QDialogButtonBox(QDialogButtonBox::Ok).sizeHint().height() + 4 * fm.height();
+
+        int natural = 0;
+        for (const QString& line : m_view->toPlainText().split(QLatin1Char('\n')))
+            natural = std::max(natural, fm.horizontalAdvance(line) + 2);
+        const int widest =
+            std::max(std::min(screen.width() - aroundX, std::max(480, screen.width() * 3 / 4)), 1);
+        int width = std::clamp(natural, std::min(captionRoom, widest), widest);
+        // Measured on a document of its own: the view lays its document out for its current size.
+        QTextDocument measure;
+        measure.setDefaultFont(m_view->font());
+        measure.setDocumentMargin(0);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        measure.setDefaultTextOption(wrap);
+        measure.setPlainText(m_view->toPlainText());
+        measure.setTextWidth(width);
+        int height = int(measure.size().height()) + 1;
+        const int tallest = std::max(screen.height() - aroundY, fm.lineSpacing());
+        if (height > tallest) {
+            height = tallest;
+            width += m_view->verticalScrollBar()->sizeHint().width();
+            m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        } else {
+            m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        m_view->setFixedSize(width, height);
+    }
+
+    QString m_text;
+    QTextEdit* m_view = nullptr;
+};
+
 } // namespace
 
 void SetMsgBoxHook(MsgBoxHook Hook) {
@@ -20,13 +160,7 @@ void MsgBox(QWidget* Owner, const QString& Text) {
         hook()(Text);
         return;
     }
-    // The texts end their lines with CR LF; the label breaks lines at LF alone.
-    QString shown = Text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, AppTitle, shown, QMessageBox::Ok, Owner);
-    box.setTextFormat(Qt::PlainText);
-    box.setObjectName(QStringLiteral("msgBox"));
-    box.setWindowRole(QStringLiteral("msgBox"));
+    MessageBox box(Owner, Text);
     box.exec();
 }
 

@@ -6,7 +6,6 @@
 #include "platform/MsgBox.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>

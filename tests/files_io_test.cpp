@@ -141,10 +141,9 @@ TEST_F(LineFileIo, FailedSaveKeepsTheOldFile) {
         ErrorKind kind;
     };
     const std::vector<Row> rows = {
-        {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied},
+        {Step::CreateTemp, ENOSPC, ErrorKind::NoSpace},
         {Step::Write, ENOSPC, ErrorKind::NoSpace},
         {Step::Write, EIO, ErrorKind::Io},
-        {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
         {Step::Fsync, EIO, ErrorKind::Io},
         {Step::Close, EDQUOT, ErrorKind::NoSpace},
         {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem},

@@ -546,13 +546,11 @@ TEST_F(HostileSave, EveryStepThatFails) {
         ErrorKind kind;
     } cases[] = {
         {Step::CreateTemp, EROFS, ErrorKind::ReadOnlyFileSystem}, // read-only folder
-        {Step::CreateTemp, EACCES, ErrorKind::PermissionDenied},
-        {Step::CreateTemp, ENOSPC, ErrorKind::NoSpace},  // no inode left
-        {Step::CreateTemp, ENOENT, ErrorKind::NotFound}, // the folder vanished
-        {Step::Write, ENOSPC, ErrorKind::NoSpace},       // full disk
+        {Step::CreateTemp, ENOSPC, ErrorKind::NoSpace},           // no inode left
+        {Step::CreateTemp, ENOENT, ErrorKind::NotFound},          // the folder vanished
+        {Step::Write, ENOSPC, ErrorKind::NoSpace},                // full disk
         {Step::Write, EDQUOT, ErrorKind::NoSpace},
         {Step::Write, EIO, ErrorKind::Io},
-        {Step::Chmod, EPERM, ErrorKind::PermissionDenied},
         {Step::Fsync, ENOSPC, ErrorKind::NoSpace}, // delayed allocation fails at the flush
         {Step::Fsync, EIO, ErrorKind::Io},
         {Step::Close, EDQUOT, ErrorKind::NoSpace}, // network file systems report late
@@ -633,16 +631,19 @@ TEST_F(HostileSave, RealFullAndReadOnlyDisks) {
     fs::remove(Path("disk"));
 }
 
-// Without root a folder without write permission refuses the temporary file.
+// A folder without write permission takes no temporary file: the writable
+// file in it is saved in place (files_save_test covers the same as another user).
 TEST_F(HostileSave, ReadOnlyFolder) {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder; RealFullAndReadOnlyDisks covers this";
+        GTEST_SKIP() << "root writes into any folder; files_save_test covers this as another user";
     fs::create_directory(Path("ro"));
     Spit(Path("ro/file"), "old\r\n");
     ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
     const FileError e = linefile::WriteLineFile(Path("ro/file"), NewDocument(), Utf8);
-    EXPECT_EQ(KindName(e.Kind), "PermissionDenied");
-    EXPECT_EQ(Slurp(Path("ro/file")), "old\r\n");
+    EXPECT_FALSE(e);
+    clsStringArray saved;
+    ASSERT_FALSE(linefile::ReadLineFile(Path("ro/file"), Utf8, saved));
+    EXPECT_EQ(saved.GetSize(), NewDocument().GetSize());
     EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"file"});
     chmod(Path("ro").c_str(), 0755);
 }

@@ -9,7 +9,6 @@
 #include "platform/MsgBox.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>

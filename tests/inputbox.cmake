@@ -1,1 +1,2 @@
 rs_add_widget_test(inputbox_test inputbox_test.cpp)
+rs_add_widget_test(inputbox_lineedit_test inputbox_lineedit_test.cpp)

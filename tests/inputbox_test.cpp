@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -300,9 +299,9 @@ void InputBoxTest::maxLengthAndPosition() {
     };
     const Case cases[] = {
         {"limit 3", int16_t(3), 3, "abcdef", "abc"},
-        {"0 is no limit", int16_t(0), 32767, "abcdef", "abcdef"},
-        {"negative is no limit", int16_t(-5), 32767, "abcdef", "abcdef"},
-        {"absent", nullopt, 32767, "abcdef", "abcdef"},
+        {"0 is no limit", int16_t(0), 0, "abcdef", "abcdef"},
+        {"negative is no limit", int16_t(-5), 0, "abcdef", "abcdef"},
+        {"absent", nullopt, 0, "abcdef", "abcdef"},
     };
     for (const Case& c : cases) {
         int maxLength = -1;
@@ -353,7 +352,7 @@ void InputBoxTest::nextCallStartsFromDesign() {
     QVERIFY2((centre - m_owner->frameGeometry().center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("dialog centre %1,%2").arg(centre.x()).arg(centre.y())));
     QCOMPARE(caption, kCaption);
-    QCOMPARE(maxLength, 32767);
+    QCOMPARE(maxLength, 0);
 }
 
 void InputBoxTest::layout() {
@@ -462,7 +461,7 @@ void InputBoxTest::driverSeam() {
             filled = !box.isVisible() && box.m == InputBoxState::Waiting && box.windowTitle() == "T" &&
                      box.lblMessage->text() == "asked" && box.txtInput->text() == "dflt" &&
                      box.findChild<QPushButton*>("cmdOK") == box.cmdOK &&
-                     box.findChild<QLineEdit*>("txtInput") == box.txtInput;
+                     box.findChild<SingleLineEdit*>("txtInput") == box.txtInput;
             switch (c.act) {
             case Act::Accept:
                 box.txtInput->setText(QStringLiteral("from driver"));

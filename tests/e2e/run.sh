@@ -8,7 +8,9 @@ SCENARIO=$2
 export E2E_SHOTS=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/lib.sh"
-. "$HERE/scenarios.sh"
+for scenarios in "$HERE"/scenarios*.sh; do
+    . "$scenarios"
+done
 start_x
 "scenario_$SCENARIO"
 echo "PASS: $SCENARIO"

@@ -1,0 +1,116 @@
+#include "files/FileIo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace linefile {
+
+namespace testing {
+namespace {
+// Atomic: a file is read on two threads, and either may meet a fault.
+std::array<std::atomic<int>, size_t(Step::Count)> armed{};
+std::array<std::atomic<int>, size_t(Step::Count)> armedTimes{};
+size_t transferLimit = 0;
+size_t lineLimit = 0;
+} // namespace
+
+void FailAt(Step S, int Errno, int Times) {
+    armed[size_t(S)] = Errno;
+    armedTimes[size_t(S)] = Times;
+}
+void LimitTransfers(size_t MaxBytes) {
+    transferLimit = MaxBytes;
+}
+void LimitLines(size_t MaxLines) {
+    lineLimit = MaxLines;
+}
+void Reset() {
+    for (size_t i = 0; i < armed.size(); ++i)
+        armed[i] = armedTimes[i] = 0;
+    transferLimit = 0;
+    lineLimit = 0;
+}
+} // namespace testing
+
+namespace detail {
+
+FileError FromErrno(int E) {
+    switch (E) {
+    case ENOENT:
+    case ENOTDIR:
+        return {ErrorKind::NotFound, E};
+    case EISDIR:
+        return {ErrorKind::IsDirectory, E};
+    case ENXIO: // opening a socket, or a device file with no device behind it
+        return {ErrorKind::NotRegularFile, E};
+    case EACCES:
+    case EPERM:
+        return {ErrorKind::PermissionDenied, E};
+    case EROFS:
+        return {ErrorKind::ReadOnlyFileSystem, E};
+    case ENOSPC:
+    case EDQUOT:
+        return {ErrorKind::NoSpace, E};
+    case ENOMEM:
+        return {ErrorKind::OutOfMemory, E};
+    default:
+        return {ErrorKind::Io, E};
+    }
+}
+
+bool Injected(testing::Step S) {
+    const size_t i = size_t(S);
+    int left = testing::armedTimes[i].load(std::memory_order_relaxed);
+    while (left > 0 && !testing::armedTimes[i].compare_exchange_weak(left, left - 1)) {
+    }
+    if (left <= 0)
+        return false;
+    errno = testing::armed[i];
+    return true;
+}
+
+size_t TransferSize(size_t Left) {
+    constexpr size_t kMaxChunk = size_t(1) << 30;
+    size_t n = std::min(Left, kMaxChunk);
+    if (testing::transferLimit)
+        n = std::min(n, testing::transferLimit);
+    return n;
+}
+
+size_t LineLimit() {
+    return testing::lineLimit;
+}
+
+void Fd::reset(int F) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = F;
+}
+
+FileError WriteAll(int F, std::string_view Bytes, testing::Step Fault) {
+    const char* p = Bytes.data();
+    size_t left = Bytes.size();
+    while (left > 0) {
+        ssize_t n;
+        if (Injected(Fault))
+            n = -1;
+        else
+            n = ::write(F, p, TransferSize(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (n == 0)
+            return FromErrno(ENOSPC);
+        p += n;
+        left -= size_t(n);
+    }
+    return {};
+}
+
+} // namespace detail
+} // namespace linefile

@@ -1,0 +1,483 @@
+#include "files/SafeSave.h"
+
+#include "files/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+
+namespace linefile {
+
+namespace {
+
+using detail::Fd;
+using detail::FromErrno;
+using detail::Injected;
+using detail::LastError;
+using testing::Step;
+
+// The folder part of Path with its trailing slash ("" for a bare name).
+std::string folderOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+// Where the copy of the old content goes when the file's own folder cannot take it.
+std::string temporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && dir[0] == '/' ? dir : "/tmp";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Follows symbolic links to the file they finally name (which need not exist yet).
+FileError resolveTarget(const std::string& Path, std::string& Target) {
+    std::string p = Path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                Target = p;
+                return {};
+            }
+            return LastError();
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            Target = p;
+            return {};
+        }
+        std::string link(size_t(std::max<off_t>(st.st_size, 0)) + 256, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0)
+            return LastError();
+        link.resize(size_t(n));
+        p = !link.empty() && link[0] == '/' ? link : folderOf(p) + link;
+    }
+    return FromErrno(ELOOP);
+}
+
+std::string randomSuffix() {
+    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<unsigned char, 8> raw{};
+    if (::getrandom(raw.data(), raw.size(), GRND_NONBLOCK) != ssize_t(raw.size())) {
+        static unsigned counter = 0;
+        const auto seed = uint64_t(::getpid()) * 1000003u + ++counter + uint64_t(time(nullptr));
+        std::memcpy(raw.data(), &seed, raw.size());
+    }
+    std::string s;
+    for (const unsigned char c : raw)
+        s += kDigits[c % (sizeof(kDigits) - 1)];
+    return s;
+}
+
+// Creates a new file in Folder (ending in a slash, or empty for the current
+// folder): a dot, the target's name, a random part and Ending.
+FileError createFileIn(const std::string& Folder, const std::string& Name, const char* Ending, mode_t Mode,
+                       Step Fault, std::string& Made, Fd& Out) {
+    std::string base = Name;
+    if (base.size() > 200)
+        base.resize(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Made = Folder + "." + base + "." + randomSuffix() + Ending;
+        if (Injected(Fault))
+            return LastError();
+        const int f = ::open(Made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
+        if (f >= 0) {
+            Out.reset(f);
+            return {};
+        }
+        if (errno != EEXIST)
+            return LastError();
+    }
+    return FromErrno(EEXIST);
+}
+
+// Makes a rename or a new name durable. A folder that cannot be synced (some
+// file systems refuse) does not undo a save whose data is already on disk.
+void syncFolder(const std::string& Path) {
+    const std::string folder = folderOf(Path);
+    const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (f >= 0) {
+        ::fsync(f);
+        ::close(f);
+    }
+}
+
+FileError closeFile(Fd& F, Step Fault) {
+    const int f = F.release();
+    if (Injected(Fault)) {
+        const int e = errno;
+        ::close(f);
+        errno = e;
+        return LastError();
+    }
+    if (::close(f) != 0 && errno != EINTR)
+        return LastError();
+    return {};
+}
+
+FileError flush(int F, Step Fault) {
+    if (Injected(Fault) || ::fsync(F) != 0)
+        return LastError();
+    return {};
+}
+
+FileError fromSource(const ContentSource& Source, const ContentSink& Sink) {
+    try {
+        return Source(Sink);
+    } catch (const std::bad_alloc&) {
+        return {ErrorKind::OutOfMemory, ENOMEM};
+    }
+}
+
+// Writes the content at F's position (the start of the file). The disk starts
+// on what is written while the rest is still being encoded, so the flush at
+// the end has less left to wait for.
+FileError writeContent(int F, const ContentSource& Source, Step Fault) {
+    constexpr off_t kStretch = off_t(8) << 20;
+    off_t written = 0, started = 0;
+    return fromSource(Source, [&](std::string_view Piece) {
+        const FileError e = detail::WriteAll(F, Piece, Fault);
+        written += off_t(Piece.size());
+        if (!e && written - started >= kStretch) {
+            (void)::sync_file_range(F, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
+        return e;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Extended attributes (POSIX ACLs are among them: system.posix_acl_access)
+
+using Attributes = std::map<std::string, std::string>;
+
+// A list or value the system hands out by size: asks for the size, then for
+// the data, and again when it grew in between.
+template <class Call> bool readSized(const Call& Get, std::string& Out) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = Get(nullptr, 0);
+        if (size < 0)
+            return false;
+        Out.resize(size_t(size));
+        if (size == 0)
+            return true;
+        const ssize_t n = Get(Out.data(), Out.size());
+        if (n >= 0) {
+            Out.resize(size_t(n));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+// Every attribute of the file at Path (F < 0) or open as F. A file system
+// without attributes gives none. False, with errno set, when one cannot be read.
+bool readAttributes(const char* Path, int F, Attributes& Out) {
+    Out.clear();
+    std::string names;
+    const bool listed = readSized(
+        [&](char* Buffer, size_t Size) {
+            return F >= 0 ? ::flistxattr(F, Buffer, Size) : ::listxattr(Path, Buffer, Size);
+        },
+        names);
+    if (!listed)
+        return errno == ENOTSUP;
+    for (size_t at = 0; at < names.size();) {
+        size_t end = names.find('\0', at);
+        if (end == std::string::npos)
+            end = names.size();
+        std::string name = names.substr(at, end - at);
+        at = end + 1;
+        if (name.empty())
+            continue;
+        std::string value;
+        const bool read = readSized(
+            [&](char* Buffer, size_t Size) {
+                return F >= 0 ? ::fgetxattr(F, name.c_str(), Buffer, Size)
+                              : ::getxattr(Path, name.c_str(), Buffer, Size);
+            },
+            value);
+        if (!read) {
+            if (errno == ENODATA)
+                continue; // removed in between
+            return false;
+        }
+        Out.emplace(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+// Gives F exactly the attributes Wanted: removes the others (a new file can
+// inherit an ACL from its folder) and sets those that differ.
+bool setAttributes(int F, const Attributes& Wanted) {
+    Attributes now;
+    if (!readAttributes(nullptr, F, now))
+        return false;
+    for (const auto& [name, value] : now)
+        if (!Wanted.count(name) && (Injected(Step::Xattr) || ::fremovexattr(F, name.c_str()) != 0))
+            return false;
+    for (const auto& [name, value] : Wanted) {
+        const auto it = now.find(name);
+        if (it != now.end() && it->second == value)
+            continue;
+        if (Injected(Step::Xattr) || ::fsetxattr(F, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool sameIdentity(int F, const struct stat& Old) {
+    struct stat st {};
+    return ::fstat(F, &st) == 0 && st.st_uid == Old.st_uid && st.st_gid == Old.st_gid &&
+           (st.st_mode & 07777) == (Old.st_mode & 07777);
+}
+
+// ---------------------------------------------------------------------------
+// The rename road
+
+// A new file renamed over the target. With Old (the target exists), empty
+// when the new file cannot be given the old one's identity: then nothing has
+// changed and the caller takes the other road.
+std::optional<FileError> saveByRename(const std::string& Target, const struct stat* Old,
+                                      const Attributes& OldAttributes, const ContentSource& Source) {
+    const std::string folder = folderOf(Target);
+    std::string temp;
+    Fd f;
+    // A new file gets 0666 less the umask from the kernel, as any created file does.
+    FileError e = createFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
+                               Step::CreateTemp, temp, f);
+    if (e) {
+        if (Old && e.Kind == ErrorKind::PermissionDenied)
+            return std::nullopt; // a folder the user cannot write to
+        return e;
+    }
+    const auto discard = [&] {
+        f.reset(-1);
+        ::unlink(temp.c_str());
+    };
+    // The owner first: if it cannot be given (only root gives files away), no content is written in vain.
+    if (Old) {
+        struct stat now {};
+        if (::fstat(f.get(), &now) != 0) {
+            e = LastError();
+            discard();
+            return e;
+        }
+        if ((now.st_uid != Old->st_uid || now.st_gid != Old->st_gid) &&
+            (Injected(Step::Chown) || ::fchown(f.get(), Old->st_uid, Old->st_gid) != 0)) {
+            discard();
+            return std::nullopt;
+        }
+    }
+    e = writeContent(f.get(), Source, Step::Write);
+    // Mode and attributes after the content: writing can take away set-user-ID
+    // bits and file capabilities. The attributes before the mode, so that an
+    // ACL's mask ends up as the mode's group bits.
+    if (!e && Old &&
+        (!setAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
+         ::fchmod(f.get(), Old->st_mode & 07777) != 0 || !sameIdentity(f.get(), *Old))) {
+        discard();
+        return std::nullopt;
+    }
+    if (!e)
+        e = flush(f.get(), Step::Fsync);
+    if (!e)
+        e = closeFile(f, Step::Close);
+    if (!e && (Injected(Step::Rename) || ::rename(temp.c_str(), Target.c_str()) != 0)) {
+        e = LastError();
+        // The folder may refuse to let the old name go (a sticky folder, an append-only file).
+        if (Old && (e.Errno == EACCES || e.Errno == EPERM)) {
+            discard();
+            return std::nullopt;
+        }
+    }
+    if (e) {
+        discard();
+        return e;
+    }
+    syncFolder(Target);
+    return FileError{};
+}
+
+// ---------------------------------------------------------------------------
+// The in-place road
+
+// A complete, flushed copy of the open file Old in Folder.
+FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy) {
+    Fd c;
+    FileError e = createFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
+    if (e) {
+        Copy.clear();
+        return e;
+    }
+    try {
+        constexpr size_t kBuffer = size_t(1) << 20;
+        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+        for (off_t at = 0;;) {
+            ssize_t n;
+            if (Injected(Step::ReadOld))
+                n = -1;
+            else
+                n = ::pread(Old, buffer.get(), detail::TransferSize(kBuffer), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                e = LastError();
+                break;
+            }
+            if (n == 0)
+                break;
+            if ((e = detail::WriteAll(c.get(), std::string_view(buffer.get(), size_t(n)), Step::WriteCopy)))
+                break;
+            at += n;
+        }
+    } catch (const std::bad_alloc&) {
+        e = {ErrorKind::OutOfMemory, ENOMEM};
+    }
+    if (!e)
+        e = flush(c.get(), Step::FsyncCopy);
+    if (!e)
+        e = closeFile(c, Step::Close);
+    if (e) {
+        c.reset(-1);
+        ::unlink(Copy.c_str());
+        Copy.clear();
+        return e;
+    }
+    syncFolder(Copy);
+    return {};
+}
+
+// The copy beside the target, or else in the temporary folder. When both
+// fail, the failure beside the target is the one to tell.
+FileError makeCopy(const std::string& Target, int Old, std::string& Copy) {
+    const std::string folder = folderOf(Target);
+    const std::string name = Target.substr(folder.size());
+    const FileError first = copyInto(folder, name, Old, Copy);
+    if (first && copyInto(temporaryFolder(), name, Old, Copy))
+        return first;
+    return {};
+}
+
+// Writing into a file can take away its set-user-ID bits and file
+// capabilities; they are given back where the user may.
+void restoreAfterWriting(int F, const struct stat& Before, const Attributes* BeforeAttributes) {
+    if (BeforeAttributes) {
+        Attributes now;
+        if (readAttributes(nullptr, F, now))
+            for (const auto& [name, value] : *BeforeAttributes)
+                if (!now.count(name))
+                    (void)::fsetxattr(F, name.c_str(), value.data(), value.size(), 0);
+    }
+    struct stat st {};
+    if (::fstat(F, &st) == 0 && (st.st_mode & 07777) != (Before.st_mode & 07777))
+        (void)::fchmod(F, Before.st_mode & 07777);
+}
+
+FileError saveInPlace(const std::string& Target, const ContentSource& Source) {
+    // The new length first, so that room for it is reserved before the old content is touched.
+    uint64_t size = 0;
+    if (FileError e = fromSource(Source, [&](std::string_view Piece) {
+            size += Piece.size();
+            return FileError{};
+        }))
+        return e;
+
+    if (Injected(Step::OpenOld))
+        return LastError();
+    Fd old(::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (old.get() < 0)
+        return LastError();
+    struct stat before {};
+    if (::fstat(old.get(), &before) != 0)
+        return LastError();
+    Attributes attributes;
+    const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
+
+    std::string copy;
+    if (FileError e = makeCopy(Target, old.get(), copy))
+        return e;
+    const auto dropCopy = [&](FileError E) {
+        ::unlink(copy.c_str());
+        return E;
+    };
+
+    if (Injected(Step::OpenInPlace))
+        return dropCopy(LastError());
+    Fd f(::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (f.get() < 0)
+        return dropCopy(LastError());
+    if (size > 0 &&
+        (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0) &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return dropCopy(LastError());
+
+    // From here on the old content may live on only in the copy.
+    FileError e = writeContent(f.get(), Source, Step::WriteInPlace);
+    if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(size)) != 0))
+        e = LastError();
+    if (!e) {
+        restoreAfterWriting(f.get(), before, haveAttributes ? &attributes : nullptr);
+        e = flush(f.get(), Step::FsyncInPlace);
+    }
+    if (!e)
+        e = closeFile(f, Step::CloseInPlace);
+    if (e) {
+        e.KeptCopy = copy;
+        return e;
+    }
+    return dropCopy({});
+}
+
+} // namespace
+
+FileError SaveSafely(const std::string& Path, const ContentSource& Source) {
+    if (Path.empty())
+        return FromErrno(ENOENT);
+    std::string target;
+    if (const FileError e = resolveTarget(Path, target))
+        return e;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT)
+            return LastError();
+        return *saveByRename(target, nullptr, {}, Source);
+    }
+    if (S_ISDIR(old.st_mode))
+        return {ErrorKind::IsDirectory, EISDIR};
+    if (!S_ISREG(old.st_mode))
+        return {ErrorKind::NotRegularFile, 0};
+    // A file its owner made read-only stays so, although the folder would let us replace it.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return LastError();
+
+    // A new file can take the old one's place only when it is the file's one
+    // name, and when it can have its owner (the user's own file, or root
+    // saving) and every attribute.
+    Attributes attributes;
+    const uid_t user = ::geteuid();
+    if (old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
+        readAttributes(target.c_str(), -1, attributes))
+        if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source))
+            return *done;
+    return saveInPlace(target, Source);
+}
+
+} // namespace linefile

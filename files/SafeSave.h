@@ -1,0 +1,33 @@
+// Saving a file so that nothing is lost and nothing but its content changes.
+//
+// Two roads lead there. When a new file can carry everything the old one had
+// (its owner and group, its mode, its extended attributes and ACLs) and the
+// old file has no other name, the content goes into a temporary file beside
+// it, which is flushed and renamed over it: a failure at any step leaves the
+// old file as it was. Otherwise (hard links, another owner, a folder the user
+// cannot write to, an attribute the user cannot give) a complete copy of the
+// old content is written and flushed first, beside the file or else in the
+// temporary folder, and then the file itself is overwritten, cut to its new
+// length and flushed; the copy goes once that is done. A failure before the
+// file is touched removes the copy again; a failure after that keeps the copy
+// and names it in FileError::KeptCopy.
+#pragma once
+
+#include "files/LineFile.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace linefile {
+
+// Takes the new content a piece at a time; a failure stops the writing.
+using ContentSink = std::function<FileError(std::string_view Piece)>;
+// Hands the whole new content to the sink, in order. It may be asked more than once.
+using ContentSource = std::function<FileError(const ContentSink& Sink)>;
+
+// Writes the content to Path, or to the file its symbolic links lead to. A
+// file that exists must be a regular file the user may write.
+FileError SaveSafely(const std::string& Path, const ContentSource& Source);
+
+} // namespace linefile

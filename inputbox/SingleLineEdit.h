@@ -1,0 +1,154 @@
+// A one-line text box for a text of any length. Only the part in view is laid
+// out, so a line of ten million characters opens, scrolls and takes keys as
+// quickly as a short one. Caret, selection, the clipboard (and the X11
+// selection), input methods, undo and redo and the context menu work as in
+// the toolkit's own line edit. A line break never enters the text: a text
+// that holds one, typed, pasted or given, is kept up to the first one.
+#pragma once
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+class QStyleOptionFrame;
+
+class SingleLineEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SingleLineEdit(QWidget* Parent = nullptr);
+    ~SingleLineEdit() override;
+
+    QString text() const { return m_text; }
+    // Replaces the text (kept up to its first line break), puts the caret at
+    // the end and forgets the undo history.
+    void setText(const QString& Text);
+    void clear() { setText(QString()); }
+
+    // The most characters typing, pasting and input methods may bring the
+    // text to; 0 (the default) for no limit. A longer text given by setText is kept whole.
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int Length);
+
+    qsizetype cursorPosition() const { return m_cursor; }
+    void setCursorPosition(qsizetype Position);
+    bool hasSelectedText() const { return m_cursor != m_anchor; }
+    QString selectedText() const;
+    qsizetype selectionStart() const { return hasSelectedText() ? std::min(m_cursor, m_anchor) : -1; }
+    void setSelection(qsizetype Start, qsizetype Length);
+    void selectAll();
+    void deselect();
+
+    // As if typed: replaces the selection, or goes in at the caret.
+    void insert(const QString& Text);
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return m_undoAt > 0; }
+    bool isRedoAvailable() const { return m_undoAt < m_history.size(); }
+    void cut();
+    void copy() const;
+    void paste();
+
+    // The first unit in view (for tests of scrolling).
+    qsizetype firstVisible() const { return m_viewStart; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+
+protected:
+    bool event(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void timerEvent(QTimerEvent* Event) override;
+
+private:
+    friend class SingleLineEditAccessible;
+
+    enum class Direction { Back, Forward };
+    enum class Unit { Character, Word };
+    enum class EditKind { Typing, DeletingBack, DeletingForward, Other };
+    enum class Selecting { Clear, Extend };
+
+    // One change, as undo and redo replay it.
+    struct Edit {
+        qsizetype At = 0;
+        QString Removed;
+        QString Inserted;
+        qsizetype CursorBefore = 0, AnchorBefore = 0;
+        EditKind Kind = EditKind::Other;
+    };
+
+    // A laid-out part of the text: the units from Start, Length of them, with
+    // the input method's preedit text in place when the caret is among them.
+    struct Piece;
+
+    void initStyleOption(QStyleOptionFrame* Option) const;
+    QRect textRect() const;
+    int textTop(const QRect& Rect) const;
+
+    std::unique_ptr<Piece> layOut(qsizetype Start, qsizetype Length) const;
+    const Piece& view() const;
+    void invalidateView();
+    void ensureCaretVisible();
+    qsizetype startToShowUpTo(qsizetype End) const;
+    qsizetype positionAt(int X) const;
+    QRect characterRect(qsizetype Position) const;
+
+    qsizetype step(qsizetype From, Direction Way, Unit By) const;
+    void selectWordAt(qsizetype Position);
+
+    QString acceptable(const QString& Text, qsizetype Replaced) const;
+    void replace(qsizetype From, qsizetype To, const QString& Text, EditKind Kind);
+    void replaceSelection(const QString& Text, EditKind Kind);
+    void deleteOrSelection(Direction Way, Unit By);
+    void moveCursor(qsizetype Position, Selecting How);
+    void changed();
+    void tellAssistiveTechnology(qsizetype At, const QString& Removed, const QString& Inserted);
+    void tellCaretMoved();
+    void restartBlink();
+    void publishSelection() const;
+    qsizetype surroundingStart() const;
+
+    QString m_text;
+    qsizetype m_cursor = 0;
+    qsizetype m_anchor = 0;
+    int m_maxLength = 0;
+
+    std::vector<Edit> m_history;
+    size_t m_undoAt = 0;  // edits before this index are done, the rest undone
+    bool m_merge = false; // the next edit of the same kind joins the last one
+
+    QString m_preedit;
+    int m_preeditCursor = 0;
+    bool m_preeditCursorVisible = true;
+    QList<QInputMethodEvent::Attribute> m_preeditFormats;
+
+    qsizetype m_viewStart = 0;
+    mutable std::unique_ptr<Piece> m_view;
+
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
+
+    bool m_dragging = false;
+    bool m_byWords = false;                   // a drag that began with a double-click
+    qsizetype m_wordStart = 0, m_wordEnd = 0; // the word it began on
+    QElapsedTimer m_sinceDoubleClick;         // a third click soon after selects all
+    QPoint m_doubleClickAt;
+};

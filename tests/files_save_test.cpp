@@ -1,0 +1,400 @@
+// A save changes the content and nothing else: owner, group, mode, hard
+// links, extended attributes and ACLs stay, by a rename where that keeps them
+// and by a copy and an overwrite in place where it does not; and a save that
+// fails leaves the old file or a named, complete copy of it.
+#include "files/LineFile.h"
+#include "files/LineFileTesting.h"
+
+#include "tests/TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using linefile::ErrorKind;
+using linefile::FileError;
+using linefile::testing::Step;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+std::string slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        return "(no such file)";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Rewrites the file's content in place (the same inode, its links kept).
+void spit(const std::string& Path, std::string_view Bytes) {
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
+
+std::map<std::string, std::string> attributesOf(const std::string& Path) {
+    std::map<std::string, std::string> out;
+    char names[4096];
+    const ssize_t n = ::listxattr(Path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t v = ::getxattr(Path.c_str(), names + at, value, sizeof value);
+        out[names + at] = v >= 0 ? std::string(value, size_t(v)) : "(unreadable)";
+    }
+    return out;
+}
+
+// What a save must not change; the inode tells which road it took.
+struct Identity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    std::map<std::string, std::string> attributes;
+};
+
+Identity identityOf(const std::string& Path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(Path.c_str(), &st), 0) << Path;
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino, st.st_nlink, attributesOf(Path)};
+}
+
+// A POSIX access ACL as the kernel keeps it in system.posix_acl_access:
+// owner rw, the named user r, owning group r, mask r, others nothing.
+std::string aclGivingRead(uid_t User) {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t none = 0xFFFFFFFF;
+    const Entry entries[] = {
+        {0x01, 6, none}, {0x02, 4, User}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 0, none}};
+    std::string blob(4, '\0');
+    const uint32_t version = 2;
+    std::memcpy(blob.data(), &version, 4);
+    blob.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return blob;
+}
+
+// The same as a default ACL of a folder: what files made in it inherit.
+std::string defaultAclGivingAll(uid_t User) {
+    std::string blob = aclGivingRead(User);
+    for (size_t at = 4; at < blob.size(); at += 8)
+        blob[at + 2] = 7; // every permission
+    return blob;
+}
+
+enum class Saver { Self, Nobody };
+
+// Saves Lines to Path in this process, or in a child that has become nobody
+// (only root can become nobody). The child reports the error it got.
+FileError saveAs(Saver Who, const std::string& Path, const clsStringArray& Lines) {
+    if (Who == Saver::Self)
+        return linefile::WriteLineFile(Path, Lines, linefile::Codec());
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {ErrorKind::Io, errno};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        int report[2] = {int(ErrorKind::Io), -1};
+        std::string kept;
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0 &&
+            ::setresuid(kNobody, kNobody, kNobody) == 0) {
+            const FileError e = linefile::WriteLineFile(Path, Lines, linefile::Codec());
+            report[0] = int(e.Kind);
+            report[1] = e.Errno;
+            kept = e.KeptCopy;
+        }
+        (void)!::write(fds[1], report, sizeof report);
+        (void)!::write(fds[1], kept.data(), kept.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    int report[2] = {int(ErrorKind::Io), -2};
+    (void)!::read(fds[0], report, sizeof report);
+    std::string kept;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        kept.append(buffer, size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    FileError e{ErrorKind(report[0]), report[1]};
+    e.KeptCopy = kept;
+    return e;
+}
+
+const std::string kOld = "old\r\ncontent\r\n";
+
+clsStringArray newDocument() {
+    clsStringArray lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.Push(u"the new content, long enough for many writes");
+    return lines;
+}
+
+std::string newBytes() {
+    std::string bytes;
+    EXPECT_FALSE(linefile::EncodeLines(newDocument(), linefile::Codec(), bytes));
+    return bytes;
+}
+
+class SafeSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "rowsmith-save-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        ::chmod(m_dir.c_str(), 0755); // nobody must reach the files
+        // The temporary folder for copies: inside the test's folder, open to everybody.
+        fs::create_directory(path("tmp"));
+        ::chmod(path("tmp").c_str(), 01777);
+        const char* tmp = std::getenv("TMPDIR");
+        m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        linefile::testing::Reset();
+        if (m_oldTmp)
+            ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string path(const std::string& Name) const { return m_dir + "/" + Name; }
+    std::set<std::string> entries(const std::string& Folder) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(path(Folder)))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    static bool root() { return ::geteuid() == 0; }
+
+    std::string m_dir;
+    std::optional<std::string> m_oldTmp;
+};
+
+} // namespace
+
+TEST_F(SafeSave, KeepsTheFilesIdentity) {
+    enum class Road { Rename, InPlace };
+    struct Case {
+        const char* name;
+        const char* folder; // the file is folder/doc.txt
+        bool needsRoot;
+        Saver saver;
+        Road road;
+        std::function<void(const std::string& Folder, const std::string& Doc)> prepare;
+    };
+    const Case cases[] = {
+        {"mode, extended attribute and ACL", "own", false, Saver::Self, Road::Rename,
+         [](const std::string&, const std::string& Doc) {
+             ASSERT_EQ(::chmod(Doc.c_str(), 0640), 0);
+             ASSERT_EQ(::setxattr(Doc.c_str(), "user.origin", "kept", 4, 0), 0);
+             const std::string acl = aclGivingRead(kNobody);
+             ASSERT_EQ(::setxattr(Doc.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+         }},
+        {"a second hard link", "linked", false, Saver::Self, Road::InPlace,
+         [](const std::string& Folder, const std::string& Doc) {
+             ASSERT_EQ(::link(Doc.c_str(), (Folder + "/other.txt").c_str()), 0);
+         }},
+        {"a folder whose default ACL a new file would inherit", "inherits", false, Saver::Self, Road::Rename,
+         [](const std::string& Folder, const std::string& Doc) {
+             const std::string acl = defaultAclGivingAll(kNobody);
+             ASSERT_EQ(::setxattr(Folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+             ::removexattr(Doc.c_str(), "system.posix_acl_access"); // the old file has none
+         }},
+        {"another user's file, saved by root", "theirs", true, Saver::Self, Road::Rename,
+         [](const std::string&, const std::string& Doc) {
+             ASSERT_EQ(::chown(Doc.c_str(), kNobody, kNoGroup), 0);
+             ASSERT_EQ(::chmod(Doc.c_str(), 0604), 0);
+         }},
+        {"a shared file of another owner, saved by a group member", "shared", true, Saver::Nobody,
+         Road::InPlace,
+         [](const std::string& Folder, const std::string& Doc) {
+             ASSERT_EQ(::chmod(Folder.c_str(), 0777), 0);
+             ASSERT_EQ(::chown(Doc.c_str(), 0, kNoGroup), 0);
+             ASSERT_EQ(::chmod(Doc.c_str(), 0664), 0);
+         }},
+        {"a folder the user cannot write to", "readonly", true, Saver::Nobody, Road::InPlace,
+         [](const std::string& Folder, const std::string& Doc) {
+             ASSERT_EQ(::chmod(Folder.c_str(), 0755), 0);
+             ASSERT_EQ(::chown(Doc.c_str(), kNobody, kNoGroup), 0);
+             ASSERT_EQ(::chmod(Doc.c_str(), 0644), 0);
+         }},
+    };
+    const std::string bytes = newBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root()) {
+            std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        const std::string folder = path(c.folder);
+        const std::string doc = folder + "/doc.txt";
+        fs::create_directory(folder);
+        spit(doc, kOld);
+        c.prepare(folder, doc);
+        const std::set<std::string> before = entries(c.folder);
+        const Identity old = identityOf(doc);
+
+        const FileError e = saveAs(c.saver, doc, newDocument());
+        ASSERT_FALSE(e) << int(e.Kind) << " errno " << e.Errno;
+
+        const Identity now = identityOf(doc);
+        EXPECT_TRUE(slurp(doc) == bytes) << "doc.txt does not hold the new content";
+        EXPECT_EQ(now.uid, old.uid);
+        EXPECT_EQ(now.gid, old.gid);
+        EXPECT_EQ(now.mode, old.mode);
+        EXPECT_EQ(now.links, old.links);
+        EXPECT_EQ(now.attributes, old.attributes);
+        EXPECT_EQ(now.inode != old.inode, c.road == Road::Rename);
+        if (old.links > 1) {
+            EXPECT_TRUE(slurp(folder + "/other.txt") == bytes)
+                << "the other name does not see the new content";
+        }
+        EXPECT_EQ(entries(c.folder), before);
+        EXPECT_TRUE(entries("tmp").empty());
+    }
+}
+
+// Where a new file cannot be given the old one's owner, mode or attributes,
+// or may not take its name, the save goes in place: the same file, the new
+// content, nothing else changed and nothing left behind.
+TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
+    struct Case {
+        Step step;
+        int error;
+        bool needsRoot; // for a file whose owner a new file must be given
+    };
+    const Case cases[] = {
+        {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},  {Step::Xattr, EPERM, false},
+        {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false}, {Step::Rename, EPERM, false},
+        {Step::Rename, EACCES, false},
+    };
+    const std::string doc = path("doc.txt");
+    const std::string bytes = newBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(int(c.step)) + ", " + std::strerror(c.error));
+        if (c.needsRoot && !root())
+            continue;
+        fs::remove(doc);
+        spit(doc, kOld);
+        ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
+        ASSERT_EQ(::setxattr(doc.c_str(), "user.origin", "kept", 4, 0), 0);
+        if (root()) {
+            ASSERT_EQ(::chown(doc.c_str(), kNobody, kNoGroup), 0);
+        }
+        const Identity old = identityOf(doc);
+        linefile::testing::FailAt(c.step, c.error);
+        const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+        linefile::testing::Reset();
+        ASSERT_FALSE(e) << int(e.Kind);
+        const Identity now = identityOf(doc);
+        EXPECT_TRUE(slurp(doc) == bytes) << "doc.txt does not hold the new content";
+        EXPECT_EQ(now.inode, old.inode);
+        EXPECT_EQ(now.uid, old.uid);
+        EXPECT_EQ(now.gid, old.gid);
+        EXPECT_EQ(now.mode, old.mode);
+        EXPECT_EQ(now.attributes, old.attributes);
+        EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "tmp"}));
+    }
+}
+
+// Every step of the in-place road failing: before the file is touched the
+// old file stays and the copy goes; after that the copy stays, complete, and
+// the message names it.
+TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
+    struct Case {
+        Step step;
+        int error;
+        int times; // the copy is tried beside the file, then in the temporary folder
+        ErrorKind kind;
+        bool touched;
+    };
+    const Case cases[] = {
+        {Step::OpenOld, EACCES, 1, ErrorKind::PermissionDenied, false},
+        {Step::CreateCopy, EIO, 2, ErrorKind::Io, false},
+        {Step::CreateCopy, EACCES, 2, ErrorKind::PermissionDenied, false},
+        {Step::ReadOld, EIO, 2, ErrorKind::Io, false},
+        {Step::WriteCopy, ENOSPC, 2, ErrorKind::NoSpace, false},
+        {Step::FsyncCopy, EIO, 2, ErrorKind::Io, false},
+        {Step::OpenInPlace, EACCES, 1, ErrorKind::PermissionDenied, false},
+        {Step::Reserve, ENOSPC, 1, ErrorKind::NoSpace, false},
+        {Step::WriteInPlace, ENOSPC, 1, ErrorKind::NoSpace, true},
+        {Step::WriteInPlace, EIO, 1, ErrorKind::Io, true},
+        {Step::Truncate, EIO, 1, ErrorKind::Io, true},
+        {Step::FsyncInPlace, EIO, 1, ErrorKind::Io, true},
+        {Step::CloseInPlace, EDQUOT, 1, ErrorKind::NoSpace, true},
+    };
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0); // a hard link: the save goes in place
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(int(c.step)) + ", " + std::strerror(c.error));
+        spit(doc, kOld);
+        linefile::testing::LimitTransfers(4096);
+        linefile::testing::FailAt(c.step, c.error, c.times);
+        const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+        linefile::testing::Reset();
+        EXPECT_EQ(e.Kind, c.kind);
+        EXPECT_EQ(e.Errno, c.error);
+        EXPECT_EQ(identityOf(doc).links, 2u);
+        EXPECT_TRUE(entries("tmp").empty());
+        if (!c.touched) {
+            EXPECT_TRUE(e.KeptCopy.empty());
+            EXPECT_EQ(slurp(doc), kOld);
+            EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+            continue;
+        }
+        ASSERT_FALSE(e.KeptCopy.empty());
+        EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(m_dir));
+        EXPECT_EQ(slurp(e.KeptCopy), kOld);
+        EXPECT_EQ(identityOf(e.KeptCopy).mode, 0600u);
+        const std::string message = linefile::DescribeError(e, doc, true);
+        EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
+        EXPECT_EQ(entries("").size(), 4u);
+        fs::remove(e.KeptCopy);
+    }
+    // A copy that cannot be made beside the file is made in the temporary
+    // folder, and goes once the save is done.
+    linefile::testing::FailAt(Step::CreateCopy, ENOSPC);
+    ASSERT_FALSE(linefile::WriteLineFile(doc, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(other) == newBytes()) << "the other name does not see the new content";
+    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+    EXPECT_TRUE(entries("tmp").empty());
+}
+
+// A copy that cannot be made anywhere (here: a folder that cannot be written
+// to and no temporary folder) stops the save before the file is touched.
+TEST_F(SafeSave, NoRoomForTheCopyStopsTheSave) {
+    if (!root())
+        GTEST_SKIP() << "needs root to save as another user";
+    fs::create_directory(path("ro"));
+    const std::string doc = path("ro/doc.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::chown(doc.c_str(), kNobody, kNoGroup), 0);
+    ::setenv("TMPDIR", path("missing").c_str(), 1);
+    const FileError e = saveAs(Saver::Nobody, doc, newDocument());
+    EXPECT_EQ(e.Kind, ErrorKind::PermissionDenied);
+    EXPECT_TRUE(e.KeptCopy.empty());
+    EXPECT_EQ(slurp(doc), kOld);
+    EXPECT_EQ(entries("ro"), std::set<std::string>{"doc.txt"});
+}
