@@ -22,14 +22,6 @@ Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
             m_narrow += static_cast<char>(u);
 }
 
-bool Matcher::Contains(const LineView& Haystack) const {
-    if (m_needle.empty())
-        return true;
-    if (Haystack.IsWide())
-        return containsWide(Haystack.Wide(), Haystack.size());
-    return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
-}
-
 namespace {
 
 // Whether the needle P (M units) starts at one of the places Mask marks

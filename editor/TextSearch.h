@@ -16,7 +16,15 @@ namespace TextSearch {
 class Matcher {
 public:
     explicit Matcher(std::u16string_view Needle);
-    bool Contains(const LineView& Haystack) const;
+    bool Contains(const LineView& Haystack) const {
+        if (m_needle.empty())
+            return true;
+        if (Haystack.size() < m_needle.size())
+            return false;
+        if (Haystack.IsWide())
+            return containsWide(Haystack.Wide(), Haystack.size());
+        return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
+    }
 
 private:
     bool containsWide(const char16_t* Hay, size_t Count) const;

@@ -45,7 +45,7 @@ void LineBuilder::closeBlock() {
         return;
     TextBlock& b = m_blocks.back();
     b.Used = size_t(m_lineStart - m_base);
-    b.Memory.Shrink(std::max<size_t>(b.Used, 1));
+    b.Memory.Shrink(b.Used + textrecord::kReadAhead);
 }
 
 void LineBuilder::roomForText(size_t Bytes) {
@@ -107,7 +107,7 @@ void LineBuilder::AddLine(const LineView& Line) {
         *m_cellAt++ = nullptr;
         return;
     }
-    roomForText((n << Line.IsWide()) + textrecord::kRecordSlack);
+    roomForText((n << Line.IsWide()) + textrecord::kRecordSlack + textrecord::kReadAhead);
     uint8_t* end;
     const Cell cell = textrecord::PutRecord(m_cursor, Line, &end);
     *m_cellAt++ = cell;

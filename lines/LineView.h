@@ -20,6 +20,8 @@ public:
     constexpr LineView() = default;
     LineView(const uint8_t* Narrow, size_t Length) : m_data(Narrow), m_length(Length) {}
     LineView(const char16_t* Wide, size_t Length) : m_data(Wide), m_length(Length), m_wide(true) {}
+    // Units at Data, two bytes each when Wide (then at an even address).
+    LineView(const void* Data, size_t Length, bool Wide) : m_data(Data), m_length(Length), m_wide(Wide) {}
     // A 16-bit text as a wide view: any string or string view of char16_t.
     template <class Text>
     requires std::is_convertible_v<const Text&, std::u16string_view> LineView(const Text& T) {

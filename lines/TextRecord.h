@@ -46,17 +46,23 @@ inline uint8_t* PutHeader(uint8_t* At, size_t Length, bool Wide) {
     return At + kMaxHeader;
 }
 
-// The header's value v at Record.
+// Every block keeps this many bytes readable after its last record, so that
+// a header can be read a byte ahead whatever its size.
+constexpr size_t kReadAhead = 16;
+
+// The header's value v at Record. One and two bytes long are about as
+// common as each other, so both are worked out and one is picked, without
+// a branch to mispredict.
 inline uint64_t HeaderValue(Cell Record) {
-    const uint8_t b = Record[0];
-    if (b < kOneByte)
-        return b;
-    if (b != 0xFF)
-        return kOneByte + (uint64_t(b - kOneByte) << 8) + Record[1];
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | Record[1 + i];
-    return v;
+    const uint64_t b = Record[0];
+    if (b == 0xFF) [[unlikely]] {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | Record[1 + i];
+        return v;
+    }
+    const uint64_t two = kOneByte + ((b - kOneByte) << 8) + Record[1];
+    return b < kOneByte ? b : two;
 }
 
 // The line a cell stands for.
@@ -65,9 +71,8 @@ inline LineView ViewOf(Cell Record) {
         return {};
     const uint64_t v = HeaderValue(Record);
     const size_t length = size_t(v >> 1);
-    if (v & 1)
-        return LineView(reinterpret_cast<const char16_t*>(Record - 2 * length), length);
-    return LineView(Record - length, length);
+    const bool wide = v & 1;
+    return LineView(Record - (length << wide), length, wide);
 }
 
 // The bytes of a record: its units and its header (a byte skipped before a

@@ -190,7 +190,7 @@ Cell clsStringArray::storeText(const LineView& Text) {
     const size_t n = Text.size();
     if (n == 0)
         return nullptr;
-    const size_t need = (n << Text.IsWide()) + textrecord::kRecordSlack;
+    const size_t need = (n << Text.IsWide()) + textrecord::kRecordSlack + textrecord::kReadAhead;
     if (m_blocks.empty() || m_blocks.back().Memory.size() - m_blocks.back().Used < need) {
         const size_t size = std::max(need, std::clamp(m_stored / 8, kMinBlockBytes, kMaxBlockBytes));
         m_blocks.push_back(TextBlock{BigBuffer(size), 0});
