@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,6 +25,31 @@ size_t pageSize() {
 size_t roundUp(size_t Bytes) {
     const size_t page = pageSize();
     return (Bytes + page - 1) & ~(page - 1);
+}
+
+// Large pages need their addresses on a 2 MB boundary; a mapping that
+// starts elsewhere, or is moved elsewhere, is held in small pages.
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+// Address space of Bytes (whole pages) starting on a large-page boundary.
+void* reserveAligned(size_t Bytes) {
+    const size_t span = Bytes + kLargePage;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (at + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > at)
+        munmap(p, aligned - at);
+    if (at + span > aligned + Bytes)
+        munmap(reinterpret_cast<void*>(aligned + Bytes), at + span - (aligned + Bytes));
+    return reinterpret_cast<void*>(aligned);
+}
+
+// Asks for large pages: one fault (and one page-table entry) for 2 MB
+// instead of 512, and fewer translation misses when the lines are walked.
+void adviseLarge(void* Data, size_t Bytes) {
+    (void)madvise(Data, Bytes, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -48,14 +74,25 @@ void BigBuffer::Resize(size_t Bytes) {
     const bool map = Bytes >= kMapBytes;
     if (map && m_mapped) {
         const size_t from = roundUp(m_size), to = roundUp(Bytes);
-        if (from != to) {
-            void* p = mremap(m_data, from, to, MREMAP_MAYMOVE);
-            if (p == MAP_FAILED)
+        if (from > to) {
+            // Shrinking never moves.
+            if (mremap(m_data, from, to, 0) == MAP_FAILED)
                 throw std::bad_alloc();
+        } else if (from < to && mremap(m_data, from, to, 0) == MAP_FAILED) {
+            // No room to grow in place: the pages move (not their contents)
+            // to a new place on a large-page boundary, so they stay large.
+            void* at = reserveAligned(to);
+            if (!at)
+                throw std::bad_alloc();
+            void* p = mremap(m_data, from, to, MREMAP_MAYMOVE | MREMAP_FIXED, at);
+            if (p == MAP_FAILED) {
+                munmap(at, to);
+                throw std::bad_alloc();
+            }
             m_data = static_cast<uint8_t*>(p);
-            if (to > from)
-                (void)madvise(p, to, MADV_HUGEPAGE);
         }
+        if (to > from)
+            adviseLarge(m_data, to);
         m_size = Bytes;
         return;
     }
@@ -70,13 +107,11 @@ void BigBuffer::Resize(size_t Bytes) {
     // From the heap to a mapping or back: a fresh buffer and one copy.
     uint8_t* fresh;
     if (map) {
-        void* p = mmap(nullptr, roundUp(Bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void* p = reserveAligned(roundUp(Bytes));
+        if (!p)
             throw std::bad_alloc();
         fresh = static_cast<uint8_t*>(p);
-        // Large pages: one fault (and one page-table entry) for 2 MB instead
-        // of 512, and fewer translation misses when the lines are walked.
-        (void)madvise(p, roundUp(Bytes), MADV_HUGEPAGE);
+        adviseLarge(p, roundUp(Bytes));
     } else {
         fresh = static_cast<uint8_t*>(std::malloc(Bytes));
         if (!fresh)
