@@ -98,17 +98,27 @@ bool Matcher::containsWide(const char16_t* h, size_t n) const {
 #endif
 }
 
-bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
-    const size_t m = m_narrow.size();
+namespace {
+
+// Calls Found(place) for every place of H[0..n) where a needle of M bytes
+// could start with its first byte P0 and its last byte Pm, in increasing
+// order, until Found returns true; returns whether it did.
+template <class Found>
+bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm, const Found& F) {
     if (m > n)
         return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
     const size_t last = n - m;
 #if ROWSMITH_SSE2
     constexpr size_t Lanes = 16;
+    const auto each = [&](size_t From, unsigned Mask) {
+        for (; Mask; Mask &= Mask - 1)
+            if (F(From + unsigned(std::countr_zero(Mask))))
+                return true;
+        return false;
+    };
     if (n >= Lanes) {
-        const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
-        const __m128i end = _mm_set1_epi8(static_cast<char>(p[m - 1]));
+        const __m128i first = _mm_set1_epi8(static_cast<char>(P0));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(Pm));
         const uint8_t* tail = h + m - 1;
         if (last < Lanes - 1) {
             const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
@@ -117,18 +127,24 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
             const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
                                   (unsigned(_mm_movemask_epi8(b)) >> (Lanes - 1 - last)) &
                                   ((1u << (last + 1)) - 1);
-            return mask && confirm(h, p, m, mask, 1);
+            return mask && each(0, mask);
         }
         size_t pos = 0;
         for (;;) {
-            if (pos + Lanes - 1 >= last)
-                pos = last - (Lanes - 1); // the last round
+            unsigned skip = 0;
+            if (pos + Lanes - 1 >= last) {
+                // The last round overlaps the one before; its places seen
+                // already are left out.
+                const size_t q = last - (Lanes - 1);
+                skip = unsigned(pos - q);
+                pos = q;
+            }
             const __m128i a =
                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
             const __m128i b =
                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
-            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
-            if (mask && confirm(h + pos, p, m, mask, 1))
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) >> skip << skip;
+            if (mask && each(pos, mask))
                 return true;
             if (pos + Lanes - 1 == last)
                 return false;
@@ -136,16 +152,90 @@ bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
         }
     }
 #endif
-    // The first byte by memchr, then the rest.
+    // The first byte by memchr, then the last.
     for (size_t pos = 0; pos <= last; ++pos) {
-        const void* found = std::memchr(h + pos, p[0], last + 1 - pos);
+        const void* found = std::memchr(h + pos, P0, last + 1 - pos);
         if (!found)
             return false;
         pos = size_t(static_cast<const uint8_t*>(found) - h);
-        if (std::memcmp(h + pos, p, m) == 0)
+        if (h[pos + m - 1] == Pm && F(pos))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
+    const size_t m = m_narrow.size();
+    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
+    return eachCandidate(h, n, m, p[0], p[m - 1], [&](size_t At) { return std::memcmp(h + At, p, m) == 0; });
+}
+
+int32_t Matcher::FirstDown(const clsStringArray& Lines, int32_t From, int32_t To) const {
+    const size_t m = m_needle.size();
+    if (m == 0)
+        return From < To ? From : -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
+    // The lines of a run that can hold the needle: index, first and last unit.
+    constexpr int kRunLines = 64;
+    int32_t runLine[kRunLines];
+    const uint8_t* runBegin[kRunLines];
+    const uint8_t* runEnd[kRunLines];
+    for (int32_t k = From; k < To;) {
+        const LineView v = Lines.View(k);
+        if (v.size() < m) {
+            ++k;
+            continue;
+        }
+        if (v.IsWide() || !m_fitsNarrow) {
+            if (Contains(v))
+                return k;
+            ++k;
+            continue;
+        }
+        // One-byte lines whose records follow each other are searched as
+        // one stretch of memory (headers and short lines in between): a
+        // place counts when it lies in a line that holds the whole needle.
+        int count = 0;
+        runLine[0] = k;
+        runBegin[0] = v.Narrow();
+        runEnd[0] = v.Narrow() + v.size();
+        count = 1;
+        const uint8_t* next = Lines.CellAt(k) + textrecord::HeaderSize(v.size(), false);
+        int32_t j = k + 1;
+        for (; j < To && count < kRunLines; ++j) {
+            const textrecord::Cell c = Lines.CellAt(j);
+            if (!c)
+                continue; // an empty line has no record
+            const LineView w = textrecord::ViewOf(c);
+            if (w.IsWide() || w.Narrow() != next)
+                break;
+            if (w.size() >= m) {
+                runLine[count] = j;
+                runBegin[count] = w.Narrow();
+                runEnd[count] = w.Narrow() + w.size();
+                ++count;
+            }
+            next = c + textrecord::HeaderSize(w.size(), false);
+        }
+        const uint8_t* stretch = runBegin[0];
+        int line = 0;
+        int32_t found = -1;
+        eachCandidate(stretch, size_t(runEnd[count - 1] - stretch), m, p[0], p[m - 1], [&](size_t At) {
+            const uint8_t* x = stretch + At;
+            while (runEnd[line] < x + m)
+                ++line; // the last line ends the stretch, so this stops
+            if (x < runBegin[line] || std::memcmp(x, p, m) != 0)
+                return false;
+            found = runLine[line];
+            return true;
+        });
+        if (found >= 0)
+            return found;
+        k = j;
+    }
+    return -1;
 }
 
 namespace {
@@ -160,11 +250,20 @@ constexpr int64_t kThreadedLines = int64_t(1) << 16;
 // The first line of First, First + Step, ... (Count lines) that contains the needle, or -1.
 int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64_t Count, int Step) {
     const auto lineAt = [&](int64_t k) { return static_cast<int32_t>(First + k * Step); };
-    if (Count < kThreadedLines || std::thread::hardware_concurrency() < 2) {
-        for (int64_t k = 0; k < Count; ++k)
+    // The first position in [From, To) of the scan order whose line matches, or -1.
+    const auto firstIn = [&](int64_t From, int64_t To) -> int64_t {
+        if (Step > 0) {
+            const int32_t line = M.FirstDown(Lines, lineAt(From), lineAt(To - 1) + 1);
+            return line >= 0 ? line - First : -1;
+        }
+        for (int64_t k = From; k < To; ++k)
             if (M.Contains(Lines.View(lineAt(k))))
-                return lineAt(k);
+                return k;
         return -1;
+    };
+    if (Count < kThreadedLines || std::thread::hardware_concurrency() < 2) {
+        const int64_t k = firstIn(0, Count);
+        return k >= 0 ? lineAt(k) : -1;
     }
     std::atomic<int64_t> nextGroup{0};
     std::atomic<int64_t> best{Count}; // position in scan order of the first match found
@@ -174,13 +273,12 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
             if (from >= Count || from >= best.load(std::memory_order_relaxed))
                 return;
             const int64_t to = std::min(from + kGroupLines, Count);
-            for (int64_t k = from; k < to; ++k) {
-                if (M.Contains(Lines.View(lineAt(k)))) {
-                    int64_t seen = best.load(std::memory_order_relaxed);
-                    while (k < seen && !best.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
-                    }
-                    return; // every later group is later still
+            const int64_t k = firstIn(from, to);
+            if (k >= 0) {
+                int64_t seen = best.load(std::memory_order_relaxed);
+                while (k < seen && !best.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
                 }
+                return; // every later group is later still
             }
         }
     };

@@ -26,6 +26,9 @@ public:
         return m_fitsNarrow && containsNarrow(Haystack.Narrow(), Haystack.size());
     }
 
+    // The first of lines From .. To - 1 that contains the needle, or -1.
+    int32_t FirstDown(const clsStringArray& Lines, int32_t From, int32_t To) const;
+
 private:
     bool containsWide(const char16_t* Hay, size_t Count) const;
     bool containsNarrow(const uint8_t* Hay, size_t Count) const;

@@ -221,6 +221,59 @@ TEST(CompactLines, SearchMatchesThePlainReference) {
     }
 }
 
+// Lines whose records lie next to each other are searched as one stretch of
+// memory: a needle made of one line's end, the header byte between them and
+// the next line's start must still not be found, nor one that runs over an
+// empty line; after a shuffle and edits the records lie anywhere.
+TEST(CompactLines, SearchKeepsToEachLine) {
+    std::mt19937 rng(11);
+    Lines ref;
+    for (int i = 0; i < 3000; ++i)
+        ref.push_back(i % 11 == 0 ? std::u16string() : randomLine(rng));
+    ref[100] = u"abc";
+    ref[101] = u"def"; // header of "abc": 2 * 3 = 6
+    ref[102] = u"";
+    ref[103] = u"ghi";
+    clsStringArray list;
+    for (const auto& l : ref)
+        list.Push(l);
+    const std::vector<std::u16string> needles = {
+        u"c\u0006d", u"c\u0006", u"\u0006d", u"f\u0006g", u"def\u0006", u"abc", u"ghi", u"ef", u"bc\u0006de"};
+    for (int arrangement = 0; arrangement < 3; ++arrangement) {
+        SCOPED_TRACE(arrangement);
+        if (arrangement == 1) {
+            clsRandom a, b;
+            list.Shuffle(a);
+            const auto n = static_cast<int32_t>(ref.size());
+            for (int32_t i = 0; i < n; ++i)
+                std::swap(ref[static_cast<size_t>(i)],
+                          ref[static_cast<size_t>(std::min(static_cast<int32_t>(b.Next() * n), n - 1))]);
+        } else if (arrangement == 2) {
+            for (size_t i = 0; i < ref.size(); i += 7) {
+                ref[i] = randomLine(rng);
+                list.SetElement(static_cast<int32_t>(i), ref[i]);
+            }
+        }
+        std::vector<std::u16string> all = needles;
+        for (int i = 0; i < 30; ++i) {
+            const std::u16string& line = ref[rng() % ref.size()];
+            if (!line.empty())
+                all.push_back(line.substr(rng() % line.size(), 1 + rng() % 6));
+        }
+        const auto n = static_cast<int32_t>(ref.size());
+        for (const std::u16string& needle : all) {
+            SCOPED_TRACE(fuzzcheck::Show(needle));
+            for (const int32_t selected : {-1, 50, 99, 1500}) {
+                int32_t down = -1;
+                for (int32_t i = selected + 1; i < n && down < 0; ++i)
+                    if (ref[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
+                        down = i;
+                EXPECT_EQ(TextSearch::FindDown(list, selected, needle), down) << selected;
+            }
+        }
+    }
+}
+
 // The line commands on the list and their plain meaning on the reference.
 TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
     std::mt19937 rng(4242);
