@@ -244,7 +244,7 @@ namespace {
 // lines in scan order, and a line is looked at only while no line earlier in
 // that order has matched. The answer is the first match in scan order, as
 // when one thread scans alone.
-constexpr int64_t kGroupLines = 256;
+constexpr int64_t kGroupLines = 4096;
 constexpr int64_t kThreadedLines = int64_t(1) << 16;
 
 // The first line of First, First + Step, ... (Count lines) that contains the needle, or -1.
