@@ -4,6 +4,11 @@
 //                               and on a full window of 60 rows: 10 lines, 10 M
 //                               lines, 1 M identical lines, one 10 MB line;
 //                               median microseconds
+//   bigfile_view clusters       DrawLines on ten rows of lines whose characters
+//                               take far less room than their units (stacked
+//                               combining marks, zero-width spaces, emoji
+//                               joined into families), each as ten 4 KB lines
+//                               and as ten 1 MB lines; median microseconds
 //   bigfile_view startup FILE   start-up with FILE up to the first painted
 //                               window, then quit (timed from outside)
 //   bigfile_view editbox        the Edit prompt on one line of 80 characters,
@@ -11,6 +16,7 @@
 //                               first paint), End and one key typed, accept
 //                               (up to the command's end); median seconds
 #include "editor/FormMain.h"
+#include "editor/FormMainTestAccess.h"
 #include "inputbox/FormInputBoxEx.h"
 
 #include <QApplication>
@@ -43,11 +49,12 @@ std::unique_ptr<FormMain> makeForm(int Rows, const std::u16string& Text) {
     form->resize(1000, 600);
     form->show();
     QApplication::processEvents();
-    const int extra = form->height() - form->ListHeight();
-    form->resize(1000, extra + (Rows - 1) * form->RowHeight() + form->RowHeight() / 2);
+    const int extra = form->height() - FormMainTestAccess::Surface(*form)->ListHeight();
+    form->resize(1000, extra + (Rows - 1) * FormMainTestAccess::Surface(*form)->RowHeight() +
+                           FormMainTestAccess::Surface(*form)->RowHeight() / 2);
     QApplication::processEvents();
-    form->Lines.InitSplit(std::u16string_view(Text), u"\n");
-    form->SelectedIndex = form->Lines.GetSize() / 2;
+    FormMainTestAccess::Lines(*form).InitSplit(std::u16string_view(Text), u"\n");
+    FormMainTestAccess::SelectedIndex(*form) = FormMainTestAccess::Lines(*form).GetSize() / 2;
     form->Focus();
     form->DrawLines();
     QApplication::processEvents();
@@ -102,7 +109,7 @@ struct PromptTimes {
 // typed at the end, OK is clicked. Checks the line that comes back.
 PromptTimes timeEditPrompt(FormMain& Form) {
     PromptTimes t;
-    const size_t before = Form.Lines.View(0).size();
+    const size_t before = FormMainTestAccess::Lines(Form).View(0).size();
     FirstPaint paint;
     Clock::time_point opened{}, clicked{};
     auto* poll = new QTimer;
@@ -131,14 +138,15 @@ PromptTimes timeEditPrompt(FormMain& Form) {
     });
     poll->start();
     const auto start = Clock::now();
-    Form.mnuEditEdit_Click();
+    Form.mnuEditEdit->trigger();
     const auto done = Clock::now();
     delete poll;
     t.Open = std::chrono::duration<double>(paint.At - start).count();
     t.Accept = std::chrono::duration<double>(done - clicked).count();
-    if (Form.Lines.View(0).size() != before + 1 || Form.Lines.View(0).back() != u'x') {
+    if (FormMainTestAccess::Lines(Form).View(0).size() != before + 1 ||
+        FormMainTestAccess::Lines(Form).View(0).back() != u'x') {
         std::fprintf(stderr, "the edited line came back wrong: %zu units, was %zu\n",
-                     Form.Lines.View(0).size(), before);
+                     FormMainTestAccess::Lines(Form).View(0).size(), before);
         std::exit(1);
     }
     return t;
@@ -158,7 +166,7 @@ int main(int argc, char** argv) {
         form.show();
         QApplication::processEvents();
         form.repaint();
-        std::printf("lines %d\n", form.Lines.GetSize());
+        std::printf("lines %d\n", FormMainTestAccess::Lines(form).GetSize());
         return 0;
     }
     QApplication app(argc, argv);
@@ -180,9 +188,9 @@ int main(int argc, char** argv) {
             line.resize(c.units);
             std::vector<double> open, key, accept;
             for (int round = 0; round < 5; ++round) {
-                form.Lines.InitSize(0);
-                form.Lines.Push(line);
-                form.SelectedIndex = 0;
+                FormMainTestAccess::Lines(form).InitSize(0);
+                FormMainTestAccess::Lines(form).Push(line);
+                FormMainTestAccess::SelectedIndex(form) = 0;
                 form.DrawLines();
                 QApplication::processEvents();
                 const PromptTimes t = timeEditPrompt(form);
@@ -223,6 +231,36 @@ int main(int argc, char** argv) {
                 std::printf("%s_%d %.1f\nrows_%s_%d %d\n", names[k], rows, median(times[k]), names[k], rows,
                             forms[k]->VisibleRows() + 1);
         }
+        return 0;
+    }
+    if (cmd == "clusters") {
+        // The same ten rows from short and from long lines: what a row costs
+        // must not grow with the length of its line.
+        const std::u16string patterns[] = {
+            u"e\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030A\u030B\u030C\u0323\u0324\u0325\u0326\u0327",
+            u"\u200B", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"};
+        const char* names[] = {"marks", "zerowidth", "families"};
+        std::vector<std::unique_ptr<FormMain>> forms;
+        std::vector<std::string> labels;
+        for (size_t p = 0; p < std::size(patterns); ++p) {
+            for (const size_t units : {size_t(4096), size_t(1) << 20}) {
+                std::u16string line;
+                while (line.size() < units)
+                    line += patterns[p];
+                forms.push_back(makeForm(10, repeated(line, 10)));
+                labels.push_back(std::string(names[p]) + (units < 10000 ? "_4K" : "_1M"));
+            }
+        }
+        std::vector<std::vector<double>> times(forms.size());
+        for (int round = 0; round < 40; ++round) {
+            for (size_t k = 0; k < forms.size(); ++k) {
+                const auto t0 = Clock::now();
+                forms[k]->DrawLines();
+                times[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+        }
+        for (size_t k = 0; k < forms.size(); ++k)
+            std::printf("%s %.1f\n", labels[k].c_str(), median(times[k]));
         return 0;
     }
     return 2;

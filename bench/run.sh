@@ -265,6 +265,17 @@ for c in lines10 lines10M identical1M line10MB; do
   row "repaint $(get "rows_${c}_60") rows, $c (us)" "$us" "-" "-" "$us" 2000
 done
 
+# Rows of characters that take far less room than their units are drawn
+# until full from a bounded part of the line: ten rows of 1 MB lines cost
+# what ten rows of 4 KB lines of the same characters cost (1.3x, noise).
+header "repaint: rows of stacked marks, zero-width spaces, emoji families (median of 40, microseconds)"
+clusters=$("$view" clusters 2>/dev/null)
+getc() { awk -v k="$1" '$1 == k { print $2 }' <<<"$clusters"; }
+for c in marks zerowidth families; do
+  row "repaint 10 rows, $c, 1 MB lines (us)" "$(getc "${c}_1M")" "4 KB lines" "$(getc "${c}_4K")" \
+    "$(ratio "$(getc "${c}_1M")" "$(getc "${c}_4K")")" 1.3
+done
+
 # ---- the Edit prompt on one long line ------------------------------------------
 # Open (up to the text box's first paint), End and one key, accept (up to the
 # end of the command), each beside the same on a line of 80 characters. A

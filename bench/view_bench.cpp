@@ -1,6 +1,7 @@
 // DrawLines on a window showing ten rows: its cost should depend neither on
 // the number of lines nor on their length. Runs on the offscreen platform.
 #include "editor/FormMain.h"
+#include "editor/FormMainTestAccess.h"
 #include "view/RowModel.h"
 
 #include <QApplication>
@@ -18,8 +19,9 @@ std::unique_ptr<FormMain> makeForm() {
     auto form = std::make_unique<FormMain>();
     form->StartUp(QString());
     form->show();
-    const int extra = form->height() - form->ListHeight();
-    form->resize(form->width(), extra + 9 * form->RowHeight() + form->RowHeight() / 2);
+    const int extra = form->height() - FormMainTestAccess::Surface(*form)->ListHeight();
+    form->resize(form->width(), extra + 9 * FormMainTestAccess::Surface(*form)->RowHeight() +
+                                    FormMainTestAccess::Surface(*form)->RowHeight() / 2);
     QApplication::processEvents();
     return form;
 }
@@ -28,21 +30,21 @@ void BM_DrawLines_ManyLines(benchmark::State& state) {
     auto form = makeForm();
     const auto count = static_cast<int32_t>(state.range(0));
     for (int32_t i = 0; i < count; ++i)
-        form->Lines.Push(u"sample line of text");
-    form->SelectedIndex = count / 2;
+        FormMainTestAccess::Lines(*form).Push(u"sample line of text");
+    FormMainTestAccess::SelectedIndex(*form) = count / 2;
     form->Focus();
     form->DrawLines();
     for (auto _ : state)
         form->DrawLines();
-    state.counters["rows"] = form->VisibleRows() + 1;
+    state.counters["rows"] = FormMainTestAccess::Surface(*form)->VisibleRows() + 1;
 }
 BENCHMARK(BM_DrawLines_ManyLines)->Arg(10)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawLines_LineLength(benchmark::State& state) {
     auto form = makeForm();
     const auto length = static_cast<std::size_t>(state.range(0));
-    form->Lines.Push(std::u16string(length, u'x'));
-    form->SelectedIndex = 0;
+    FormMainTestAccess::Lines(*form).Push(std::u16string(length, u'x'));
+    FormMainTestAccess::SelectedIndex(*form) = 0;
     form->hscData->setValue(static_cast<int>(state.range(1)));
     form->DrawLines();
     for (auto _ : state)

@@ -1,17 +1,17 @@
 #include "editor/FormMain.h"
 
+#include "files/FileCommands.h"
 #include "files/LineFile.h"
-#include "files/PathText.h"
 #include "inputbox/modInputBoxEx.h"
 
 #include "platform/MsgBox.h"
-#include "platform/ScrollBar16.h"
 #include "view/ListAccessible.h"
-#include "view/clsListSurface.h"
+#include "view/ListSurface.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -44,11 +44,12 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     listaccessible::Install();
     // Every prompt is owned by, and centred on, this window.
     modInputBoxEx::SetOwner(this);
-    surface = new clsListSurface(this);
-    setCentralWidget(surface);
+    m_surface = new ListSurface(this, {Lines, SelectedIndex, VScroll, FileName}, *this);
+    setCentralWidget(m_surface);
 
     createToolBar();
     createScrollBars();
+    m_surface->SetControls(picToolBar, vscData, hscData);
     createMenus();
 
     setTabOrder(picToolBar, cmdEdit);
@@ -60,27 +61,26 @@ FormMain::FormMain(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(vscData, hscData);
 
     // Key preview: every key pressed in the window passes through eventFilter first.
-    for (QWidget* w : std::initializer_list<QWidget*>{this, surface, picToolBar, cmdEdit, cmdAdd, cmdDelete,
+    for (QWidget* w : std::initializer_list<QWidget*>{this, m_surface, picToolBar, cmdEdit, cmdAdd, cmdDelete,
                                                       cmdUp, cmdDown, vscData, hscData})
         w->installEventFilter(this);
 
     // The inner area (the surface under the menu bar) starts at 6705 x 5310 twips.
-    resize(TwipsToPixelsX(6705), TwipsToPixelsY(5310) + menuBar()->sizeHint().height());
+    resize(twipsX(6705), twipsY(5310) + menuBar()->sizeHint().height());
 }
 
+// The surface holds the document by reference: it and its controls go
+// first, while the document is still whole.
 FormMain::~FormMain() {
-    // The bars outlive the members; keep their last notifications away from a half-destroyed window.
-    vscData->disconnect(this);
-    hscData->disconnect(this);
-    VScroll.ScrollBar(nullptr);
+    delete m_surface;
 }
 
 void FormMain::createToolBar() {
-    picToolBar = new QWidget(surface);
+    picToolBar = new QWidget(m_surface);
     picToolBar->setObjectName(QStringLiteral("picToolBar"));
     picToolBar->setAutoFillBackground(true);
     picToolBar->setFocusPolicy(Qt::TabFocus);
-    picToolBar->setGeometry(0, 0, TwipsToPixelsX(6705), TwipsToPixelsY(495));
+    picToolBar->setGeometry(0, 0, twipsX(6705), twipsY(495));
     // Presses, moves, double-clicks and wheel turns over the toolbar and its
     // buttons are theirs: whatever they leave (the empty part, a button's
     // right press) must not travel on to the list under them. A drag that
@@ -106,21 +106,18 @@ void FormMain::createToolBar() {
         button->setObjectName(QLatin1String(b.Name));
         button->setToolTip(QString::fromUtf16(b.ToolTip));
         button->setAccessibleName(button->toolTip());
-        button->setGeometry(TwipsToPixelsX(b.Left), TwipsToPixelsY(120), TwipsToPixelsX(255),
-                            TwipsToPixelsY(255));
+        button->setGeometry(twipsX(b.Left), twipsY(120), twipsX(255), twipsY(255));
         this->*b.Member = button;
     }
 }
 
 void FormMain::createScrollBars() {
-    vscData = new QScrollBar(Qt::Vertical, surface);
+    vscData = new QScrollBar(Qt::Vertical, m_surface);
     vscData->setObjectName(QStringLiteral("vscData"));
-    vscData->setGeometry(TwipsToPixelsX(4800), TwipsToPixelsY(1440), TwipsToPixelsX(255),
-                         TwipsToPixelsY(1215));
-    hscData = new QScrollBar(Qt::Horizontal, surface);
+    vscData->setGeometry(twipsX(4800), twipsY(1440), twipsX(255), twipsY(1215));
+    hscData = new QScrollBar(Qt::Horizontal, m_surface);
     hscData->setObjectName(QStringLiteral("hscData"));
-    hscData->setGeometry(TwipsToPixelsX(3600), TwipsToPixelsY(2640), TwipsToPixelsX(1215),
-                         TwipsToPixelsY(255));
+    hscData->setGeometry(twipsX(3600), twipsY(2640), twipsX(1215), twipsY(255));
     for (QScrollBar* bar : {vscData, hscData}) {
         // What the bar leaves (a right press, a move without buttons) stays off the list.
         bar->setAttribute(Qt::WA_NoMousePropagation);
@@ -131,10 +128,6 @@ void FormMain::createScrollBars() {
         // The rows follow the thumb while it is dragged.
         bar->setTracking(true);
     }
-    // Direct connections: a write of the position runs the handler before the write returns.
-    connect(vscData, &QScrollBar::valueChanged, this, &FormMain::vscData_Change, Qt::DirectConnection);
-    connect(hscData, &QScrollBar::valueChanged, this, &FormMain::hscData_Change, Qt::DirectConnection);
-    vscAdapter_ = std::make_unique<ScrollBar16>(vscData);
 }
 
 void FormMain::createMenus() {
@@ -241,17 +234,9 @@ void FormMain::createMenus() {
 }
 
 void FormMain::StartUp(const QString& StartupPath) {
-    VScroll.ScrollBar(vscAdapter_.get());
-    // Every double quote goes, wherever it stands; nothing else is trimmed or split.
-    QString path = StartupPath;
-    path.remove(QLatin1Char('"'));
-    const std::string bytes = linefile::TextToPath(path.toStdU16String());
-    if (!path.isEmpty() && linefile::IsExistingFile(bytes)) {
-        // The full path, so that a later Save writes this file whatever the
-        // current folder has become by then; made absolute by putting the
-        // folder in front, since ".." after a symbolic link is not the folder
-        // that removing it as text would give.
-        OpenFile(QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes))));
+    m_surface->BindVScroll();
+    if (const auto file = filecommands::StartupFile(StartupPath)) {
+        OpenFile(*file);
         // A file that exists but cannot be read: after the message, the
         // editor is exactly as after New.
         if (FileName.isEmpty())
@@ -265,6 +250,7 @@ void FormMain::mnuFileNew_Click() {
     Lines.InitSize(0);
     SelectedIndex = -1;
     FileName.clear();
+    m_charset = linefile::LocaleCodec();
     DrawLines();
 }
 
@@ -286,4 +272,46 @@ void FormMain::mnuHelpAbout_Click() {
 // Closing never asks: there is no modified flag, and the last window's close ends the process.
 void FormMain::closeEvent(QCloseEvent* Event) {
     Event->accept();
+}
+
+void FormMain::DrawLines() {
+    m_surface->DrawLines();
+}
+
+void FormMain::Focus() {
+    m_surface->Focus();
+}
+
+int FormMain::twipsX(double Twips) const {
+    return m_surface->TwipsToPixelsX(Twips);
+}
+
+int FormMain::twipsY(double Twips) const {
+    return m_surface->TwipsToPixelsY(Twips);
+}
+
+void FormMain::ShowEditMenu(const QPoint& GlobalPos) {
+    mnuEdit->exec(GlobalPos);
+}
+
+// Key preview: the window sees every key press meant for it or one of its
+// children before that child does, and leaves the key for the child. A key
+// that the child ignores travels on to its parents; it is previewed once.
+bool FormMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(Watched);
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (widget->window() == this) {
+            const bool propagated = key == m_previewedEvent && key->timestamp() == m_previewedStamp &&
+                                    m_previewedReceiver && widget != m_previewedReceiver &&
+                                    widget->isAncestorOf(m_previewedReceiver);
+            if (!propagated) {
+                m_previewedEvent = key;
+                m_previewedStamp = key->timestamp();
+                m_previewedReceiver = widget;
+                m_surface->KeyDown(key->key());
+            }
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }

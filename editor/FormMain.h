@@ -2,7 +2,9 @@
 #pragma once
 
 #include "editor/LineCommands.h"
+#include "files/LineFile.h"
 #include "lines/clsStringArray.h"
+#include "view/ListSurface.h"
 #include "view/clsLongScroll.h"
 
 #include <QMainWindow>
@@ -14,13 +16,16 @@
 
 class QAction;
 class QMenu;
-class QPainter;
 class QPushButton;
 class QScrollBar;
 class QWidget;
-class clsListSurface;
 
-class FormMain : public QMainWindow {
+// The main window holds the one document (its lines, its file's name and
+// character set, the selected line, the last search text and the vertical
+// scroll position) and runs the commands on it. The list area (view/),
+// the prompts (inputbox/) and the file reading and writing (files/) are its
+// collaborators; the list works on the document through ListSurface::Document.
+class FormMain : public QMainWindow, private ListSurface::Owner {
     Q_OBJECT
 
 public:
@@ -31,15 +36,6 @@ public:
     // then opens the start-up file when StartupPath names one, else runs New.
     void StartUp(const QString& StartupPath);
 
-    // ---- Document state -------------------------------------------------
-    clsStringArray Lines;
-    QString FileName;
-    int32_t SelectedIndex = 0;
-    std::u16string FindText;
-    clsLongScroll VScroll;
-    // How many times DrawLines has run (for tests and diagnostics).
-    int DrawLinesCount = 0;
-
     // ---- Operations used across the editor ------------------------------
     void OpenFile(const QString& Name);
     void SaveFile(const QString& Name);
@@ -47,8 +43,11 @@ public:
     void Focus();
     std::u16string GetAddValue();
 
-    // ---- Controls (children of the central surface) ---------------------
-    clsListSurface* surface = nullptr;
+    // The character set the document was read in and is saved in: the
+    // locale's for a new document, else the one its file was read in.
+    const linefile::Codec& DocumentCharset() const { return m_charset; }
+
+    // ---- Controls (children of the list surface) ------------------------
     QWidget* picToolBar = nullptr;
     QPushButton* cmdEdit = nullptr;
     QPushButton* cmdAdd = nullptr;
@@ -87,7 +86,7 @@ public:
     QAction* mnuHelpAbout = nullptr;
 
 public slots:
-    // ---- File menu (editor/FormMain.cpp, files/FormMainFiles.cpp) --------
+    // ---- File menu (editor/FormMain.cpp, editor/FormMainFiles.cpp) -------
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileSave_Click();
@@ -118,35 +117,6 @@ public slots:
     void mnuHelpHowTo_Click();
     void mnuHelpAbout_Click();
 
-public:
-    // ---- Surface notifications, forwarded by clsListSurface -------------
-    // Painting (view/FormMainView.cpp).
-    void Form_Paint(QPainter& Painter);
-    // The scroll-bar layout on resize (view/FormMainView.cpp).
-    void Form_Resize();
-    // Pointer and keys (view/FormMainSelection.cpp). Y is in pixels from the
-    // top of the surface; Button/Buttons are Qt::MouseButton(s).
-    void Form_MouseDown(int Button, int Buttons, double Y, const QPoint& GlobalPos);
-    void Form_MouseMove(int Buttons, double Y);
-    void Form_MouseUp(int Button);
-    void Form_KeyDown(int KeyCode);
-    // The line under a pointer at height Y (may lie outside the list).
-    int32_t HitTest(double Y) const;
-    // Double-click: reseed the generator, then Edit (editor/FormMainEdit.cpp).
-    void Form_DblClick();
-
-    // ---- Geometry shared by the view and the selection ------------------
-    // All in pixels of the surface: toolbar height T, row height h, list width
-    // W, list height L, and the whole visible rows n = floor(L / h).
-    int ToolBarHeight() const;
-    int RowHeight() const;
-    int ListWidth() const;
-    int ListHeight() const;
-    int VisibleRows() const;
-    // Twips to pixels with the surface's logical DPI.
-    int TwipsToPixelsX(double Twips) const;
-    int TwipsToPixelsY(double Twips) const;
-
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -155,23 +125,35 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The tests reach the document through this.
+    friend struct FormMainTestAccess;
+
+    // ---- Document state -------------------------------------------------
+    clsStringArray Lines;
+    QString FileName;
+    int32_t SelectedIndex = 0;
+    std::u16string FindText;
+    clsLongScroll VScroll;
+    linefile::Codec m_charset = linefile::LocaleCodec();
+
+    // ListSurface::Owner: a right press pops up the Edit menu; a
+    // double-click reseeds the generator, then runs Edit.
+    void ShowEditMenu(const QPoint& GlobalPos) override;
+    void EditByDoubleClick() override;
+
     // Focus and DrawLines as a command's outcome asks.
     void updateView(rowsmith::ViewUpdate Update);
     bool askFindText();
     void findNext(rowsmith::SearchDirection Direction);
-    void vscData_Change();
-    void hscData_Change();
     void createToolBar();
     void createScrollBars();
     void createMenus();
-    // How many code units of a line are enough to fill Width pixels.
-    std::size_t visibleUnits(int Width) const;
-    // The narrowest printable ASCII advance of the font it was measured in.
-    mutable QFont narrowestFont_;
-    mutable qreal narrowestAdvance_ = 0;
-    std::unique_ptr<IScrollBar16> vscAdapter_;
-    // Key preview bookkeeping (view/FormMainSelection.cpp).
-    const QEvent* previewedEvent_ = nullptr;
-    quint64 previewedStamp_ = 0;
-    QPointer<QWidget> previewedReceiver_;
+    int twipsX(double Twips) const;
+    int twipsY(double Twips) const;
+
+    ListSurface* m_surface = nullptr;
+    // Key preview bookkeeping: each key is previewed once.
+    const QEvent* m_previewedEvent = nullptr;
+    quint64 m_previewedStamp = 0;
+    QPointer<QWidget> m_previewedReceiver;
 };

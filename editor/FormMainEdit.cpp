@@ -31,7 +31,7 @@ std::u16string FormMain::GetAddValue() {
         .toStdU16String();
 }
 
-void FormMain::Form_DblClick() {
+void FormMain::EditByDoubleClick() {
     EditorRandom().ReseedFromClock();
     mnuEditEdit_Click();
 }

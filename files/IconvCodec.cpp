@@ -50,8 +50,9 @@ void dropCarriageReturns(std::u16string& Text) {
 
 } // namespace
 
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable) {
     std::u16string r;
+    bool undecodable = false;
     Converter conv(Utf16, Charset.c_str());
     if (!conv.ok()) {
         // A character set nobody knows: ASCII as it is, every other byte escaped.
@@ -59,7 +60,10 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
         for (size_t i = 0; i < Bytes.size(); ++i) {
             const auto b = static_cast<uint8_t>(Bytes[i]);
             r[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
+            undecodable |= b >= 0x80;
         }
+        if (Undecodable)
+            *Undecodable = undecodable;
         dropCarriageReturns(r);
         return r;
     }
@@ -81,6 +85,7 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
             continue;
         }
         // EILSEQ or EINVAL: keep the byte and step over it.
+        undecodable = true;
         if (used == r.size())
             grow();
         r[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
@@ -100,6 +105,8 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset) {
     }
     r.resize(used);
     dropCarriageReturns(r);
+    if (Undecodable)
+        *Undecodable = undecodable;
     return r;
 }
 
@@ -128,14 +135,15 @@ bool convertPiece(Converter& Conv, std::u16string_view Units, std::string& Out, 
 
 } // namespace
 
-FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out) {
-    const int32_t count = Lines.GetSize();
+namespace {
+
+// Encodes the lines that ForEachLine hands to its visitor, in order, joined
+// by CR LF; Units is about how many units they hold.
+template <class ForEachLine>
+FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& Charset, std::string& Out) {
     Converter conv(Charset.c_str(), Utf16);
     const bool known = conv.ok();
-    size_t total = 0;
-    for (int32_t i = 0; i < count; ++i)
-        total += Lines.View(i).size() + 2;
-    SizeForFill(Out, total + 64);
+    SizeForFill(Out, Units + 64);
     size_t used = 0;
     auto putByte = [&](char B) {
         if (used == Out.size())
@@ -169,22 +177,60 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
         }
         return start == Units.size() || convertPiece(conv, Units.substr(start), Out, used);
     };
-    std::u16string widened; // a line held one byte a unit, as 16-bit units for iconv
-    for (int32_t i = 0; i < count; ++i) {
-        const LineView line = Lines.View(i);
-        std::u16string_view units(line.Wide(), line.size());
-        if (!line.IsWide()) {
-            widened.clear();
-            line.AppendTo(widened);
-            units = widened;
-        }
-        if ((i > 0 && !put(u"\r\n")) || !put(units))
-            return {ErrorKind::Unencodable, 0};
-    }
-    if (known && !convertPiece(conv, {}, Out, used))
+    bool first = true;
+    const bool ok = Each([&](std::u16string_view Line) {
+        const bool done = (first || put(u"\r\n")) && put(Line);
+        first = false;
+        return done;
+    });
+    if (!ok || (known && !convertPiece(conv, {}, Out, used)))
         return {ErrorKind::Unencodable, 0};
     Out.resize(used);
     return {};
+}
+
+} // namespace
+
+FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out) {
+    const int32_t count = Lines.GetSize();
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+        total += Lines.View(i).size() + 2;
+    std::u16string widened; // a line held one byte a unit, as 16-bit units for iconv
+    return encodeLines(
+        total,
+        [&](const auto& Visit) {
+            for (int32_t i = 0; i < count; ++i) {
+                const LineView line = Lines.View(i);
+                std::u16string_view units(line.Wide(), line.size());
+                if (!line.IsWide()) {
+                    widened.clear();
+                    line.AppendTo(widened);
+                    units = widened;
+                }
+                if (!Visit(units))
+                    return false;
+            }
+            return true;
+        },
+        Charset, Out);
+}
+
+FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out) {
+    return encodeLines(
+        Text.size() + Text.size() / 8,
+        [&](const auto& Visit) {
+            for (size_t start = 0;;) {
+                const size_t lf = Text.find(u'\n', start);
+                if (!Visit(Text.substr(start, lf == std::u16string_view::npos ? std::u16string_view::npos
+                                                                              : lf - start)))
+                    return false;
+                if (lf == std::u16string_view::npos)
+                    return true;
+                start = lf + 1;
+            }
+        },
+        Charset, Out);
 }
 
 } // namespace linefile::detail

@@ -1,6 +1,8 @@
 #include "files/LineFile.h"
 
+#include "files/CharsetDetect.h"
 #include "files/FileIo.h"
+#include "files/LineFileTesting.h"
 #include "files/SafeSave.h"
 #include "files/TextCodecs.h"
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -103,8 +106,11 @@ size_t maxLines() {
 // in pieces through one small buffer and decodes them straight into Lines,
 // so the raw bytes of the file are never held beside its text. A piece ends
 // before a sequence that the end of the buffer cuts off; those bytes start
-// the next piece. CRs need no such care: every one of them goes.
-FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines) {
+// the next piece. CRs need no such care: every one of them goes. Stops
+// early, with Undecodable set, at the first piece that holds a byte UTF-8
+// does not decode (or once the other half has set it): such a file is read
+// again as bytes, so that its character set can be found.
+FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::atomic<bool>& Undecodable) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
     const size_t limit = maxLines();
@@ -127,7 +133,12 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines) {
         at += n;
         const size_t have = carry + size_t(n);
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
-        detail::DecodeUtf8Lines(buffer.get(), take, Lines);
+        bool undecodable = false;
+        detail::DecodeUtf8Lines(buffer.get(), take, Lines, &undecodable);
+        if (undecodable)
+            Undecodable = true;
+        if (Undecodable)
+            return {};
         if (Lines.Count() > limit)
             return {ErrorKind::TooManyLines, 0};
         if (n == 0)
@@ -140,10 +151,13 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines) {
 constexpr off_t ToEnd = std::numeric_limits<off_t>::max();
 
 // The whole file on this thread.
-FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
+FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
+                        std::atomic<bool>& Undecodable) {
     LineBuilder lines(Expected + 64);
-    if (const FileError e = readUtf8Range(F, 0, ToEnd, lines))
+    if (const FileError e = readUtf8Range(F, 0, ToEnd, lines, Undecodable))
         return e;
+    if (Undecodable)
+        return {};
     // k line feeds give k + 1 lines; nothing at all gives none.
     if (lines.Count() != 0 || !lines.LineEmpty())
         lines.EndLastLine();
@@ -151,12 +165,13 @@ FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts) 
     return {};
 }
 
-// Reads the whole file into Parts. A large file is read as two halves, cut
-// after a line feed near the middle, each on its own thread.
-FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
+// Reads the whole file into Parts, or sets Undecodable (see readUtf8Range).
+// A large file is read as two halves, cut after a line feed near the
+// middle, each on its own thread.
+FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::atomic<bool>& Undecodable) {
     constexpr size_t ThreadedBytes = size_t(16) << 20;
     if (Expected < ThreadedBytes || std::thread::hardware_concurrency() < 2)
-        return readUtf8Whole(F, Expected, Parts);
+        return readUtf8Whole(F, Expected, Parts, Undecodable);
     constexpr size_t Window = size_t(64) << 10;
     const std::unique_ptr<char[]> window(new char[Window]);
     const off_t middle = off_t(Expected / 2);
@@ -168,7 +183,7 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
         return lastError();
     const void* lf = std::memchr(window.get(), '\n', size_t(n));
     if (!lf)
-        return readUtf8Whole(F, Expected, Parts);
+        return readUtf8Whole(F, Expected, Parts, Undecodable);
     // The second half starts after that line feed.
     const off_t cut = middle + (static_cast<const char*>(lf) - window.get()) + 1;
 
@@ -179,20 +194,20 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
     try {
         std::thread helper([&] {
             try {
-                secondError = readUtf8Range(F, cut, ToEnd, second);
+                secondError = readUtf8Range(F, cut, ToEnd, second, Undecodable);
             } catch (...) {
                 secondFailure = std::current_exception();
             }
         });
         try {
-            firstError = readUtf8Range(F, 0, cut, first);
+            firstError = readUtf8Range(F, 0, cut, first, Undecodable);
         } catch (...) {
             helper.join();
             throw;
         }
         helper.join();
     } catch (const std::system_error&) {
-        return readUtf8Whole(F, Expected, Parts); // no second thread
+        return readUtf8Whole(F, Expected, Parts, Undecodable); // no second thread
     }
     if (secondFailure)
         std::rethrow_exception(secondFailure);
@@ -200,6 +215,8 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts) {
         return firstError;
     if (secondError)
         return secondError;
+    if (Undecodable)
+        return {};
     // The first half ends with its line feed, unless the file changed
     // meanwhile: then what it holds of its last line is kept as a line.
     if (!first.LineEmpty())
@@ -268,7 +285,126 @@ bool tooManyLines(const std::u16string& Text) {
 }
 } // namespace
 
-FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out) {
+namespace {
+
+// True when Written is Original as the line file format writes it back:
+// every CR gone and every LF become CR LF.
+bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
+    size_t w = 0;
+    for (const char c : Original) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            if (Written.size() - w < 2 || Written[w] != '\r' || Written[w + 1] != '\n')
+                return false;
+            w += 2;
+            continue;
+        }
+        if (w == Written.size() || Written[w] != c)
+            return false;
+        ++w;
+    }
+    return w == Written.size();
+}
+
+// The text of Part in Candidate, when every byte decodes in it and the text
+// written back in it (as lines cut at every LF) is the very same bytes.
+bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text) {
+    bool undecodable = false;
+    Text = Candidate.IsUtf8() ? detail::DecodeUtf8(Part, &undecodable)
+                              : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable);
+    if (undecodable)
+        return false;
+    // Strict UTF-8 has one byte form for every character.
+    if (Candidate.IsUtf8())
+        return true;
+    std::string written;
+    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) && sameUpToLineEnds(Part, written);
+}
+
+// Sets with shift states: a line of them may depend on the lines before.
+bool hasShiftStates(const std::string& Charset) {
+    return Charset.rfind("ISO-2022", 0) == 0 || Charset.rfind("HZ", 0) == 0 || Charset.rfind("UTF-", 0) == 0;
+}
+
+// The lines of Bytes in Candidate, when decodesExactly holds for them. Big
+// files in a set without shift states are checked in two halves cut at a
+// line end, one on each core.
+bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines) {
+    constexpr size_t ThreadedBytes = size_t(1) << 20;
+    std::u16string text;
+    const size_t middle = Bytes.size() >= ThreadedBytes && !Candidate.IsUtf8() &&
+                                  !hasShiftStates(Candidate.Charset()) &&
+                                  std::thread::hardware_concurrency() > 1
+                              ? Bytes.find('\n', Bytes.size() / 2)
+                              : std::string_view::npos;
+    if (middle == std::string_view::npos) {
+        if (!decodesExactly(Bytes, Candidate, text))
+            return false;
+    } else {
+        std::u16string second;
+        bool secondOk = false;
+        try {
+            std::thread helper([&] {
+                try {
+                    secondOk = decodesExactly(Bytes.substr(middle + 1), Candidate, second);
+                } catch (const std::bad_alloc&) {
+                    secondOk = false;
+                }
+            });
+            const bool firstOk = decodesExactly(Bytes.substr(0, middle + 1), Candidate, text);
+            helper.join();
+            if (!firstOk || !secondOk)
+                return false;
+        } catch (const std::system_error&) {
+            // No second thread: the whole file here.
+            if (!decodesExactly(Bytes, Candidate, text))
+                return false;
+            second.clear();
+        }
+        text += second;
+    }
+    if (tooManyLines(text))
+        return false;
+    Lines.InitSplit(std::move(text), u'\n');
+    return true;
+}
+
+} // namespace
+
+FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn) {
+    // The locale's character set first, as long as it decodes every byte.
+    bool undecodable = false;
+    std::u16string text = C.IsUtf8() ? detail::DecodeUtf8(Bytes, &undecodable)
+                                     : detail::DecodeIconv(Bytes, C.Charset(), &undecodable);
+    Codec chosen = C;
+    if (undecodable) {
+        text.clear();
+        text.shrink_to_fit();
+        for (const std::string& name : CharsetCandidates(Bytes)) {
+            const Codec candidate(name);
+            if (candidate.Charset() == C.Charset())
+                continue; // it has just failed
+            clsStringArray lines;
+            if (readsExactly(Bytes, candidate, lines)) {
+                Out = std::move(lines);
+                ReadIn = candidate;
+                return {};
+            }
+        }
+        // None reads the file as it is: the locale's set, undecodable bytes kept.
+        text = DecodeText(Bytes, C);
+    }
+    if (tooManyLines(text))
+        return {ErrorKind::TooManyLines, 0};
+    clsStringArray lines;
+    lines.InitSplit(std::move(text), u'\n');
+    Out = std::move(lines);
+    ReadIn = chosen;
+    return {};
+}
+
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     if (injected(Step::Open))
         return lastError();
@@ -289,31 +425,36 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
     try {
         const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
         clsStringArray lines;
+        Codec readIn = C;
+        bool undecodable = true;
         if (C.IsUtf8()) {
+            // The usual case, valid UTF-8, never holds the file's bytes.
             std::vector<BuiltLines> parts;
-            if (const FileError e = readUtf8(f.get(), expected, parts))
+            std::atomic<bool> stopped{false};
+            if (const FileError e = readUtf8(f.get(), expected, parts, stopped))
+                return e;
+            undecodable = stopped;
+            if (!undecodable) {
+                ::close(f.release());
+                size_t count = 0;
+                for (const BuiltLines& part : parts)
+                    count += part.Count;
+                if (count > maxLines())
+                    return {ErrorKind::TooManyLines, 0};
+                lines.InitBuilt(std::move(parts));
+            }
+        }
+        if (undecodable) {
+            ByteBuffer bytes;
+            if (const FileError e = readAll(f.get(), expected, bytes))
                 return e;
             ::close(f.release());
-            size_t count = 0;
-            for (const BuiltLines& part : parts)
-                count += part.Count;
-            if (count > maxLines())
-                return {ErrorKind::TooManyLines, 0};
-            lines.InitBuilt(std::move(parts));
-        } else {
-            std::u16string text;
-            {
-                ByteBuffer bytes;
-                if (const FileError e = readAll(f.get(), expected, bytes))
-                    return e;
-                ::close(f.release());
-                text = detail::DecodeIconv(bytes.view(), C.Charset());
-            }
-            if (tooManyLines(text))
-                return {ErrorKind::TooManyLines, 0};
-            lines.InitSplit(std::move(text), u'\n');
+            if (const FileError e = DecodeLines(bytes.view(), C, lines, readIn))
+                return e;
         }
         Out = std::move(lines);
+        if (ReadIn)
+            *ReadIn = readIn;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
     }
@@ -366,12 +507,13 @@ std::string printablePath(const std::string& Path) {
     return out;
 }
 
-std::string reason(const FileError& Error, bool Writing) {
+std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
         return "原因はわかりません。";
     case ErrorKind::NotFound:
-        return Writing ? "保存先のフォルダーが見つかりません。" : "ファイルが見つかりません。";
+        return Access == FileAccess::Writing ? "保存先のフォルダーが見つかりません。"
+                                             : "ファイルが見つかりません。";
     case ErrorKind::IsDirectory:
         return "この名前はフォルダーです。";
     case ErrorKind::NotRegularFile:
@@ -387,7 +529,7 @@ std::string reason(const FileError& Error, bool Writing) {
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:
-        return "文字コード「" + printablePath(LocaleCodec().Charset()) + "」で表せない文字が含まれています。";
+        return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Io:
         break;
     }
@@ -399,10 +541,12 @@ std::string reason(const FileError& Error, bool Writing) {
 
 } // namespace
 
-std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing) {
-    std::string text = "ファイル「" + printablePath(Path) +
-                       (Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
-                       reason(Error, Writing);
+std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
+                          const Codec& C) {
+    std::string text =
+        "ファイル「" + printablePath(Path) +
+        (Access == FileAccess::Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
+        reason(Error, Access, C);
     if (!Error.KeptCopy.empty())
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";

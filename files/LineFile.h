@@ -1,8 +1,9 @@
-// The line file format: text in the locale's character set; on reading every
-// CR is removed and the text is cut at every LF; on writing the lines are
-// joined by CR LF with nothing after the last line. Bytes that do not decode
-// are kept as U+DC00 + byte (U+DC80..U+DCFF for 0x80..0xFF) and written back
-// as the same byte.
+// The line file format: text in the locale's character set, or in the one a
+// file was found to be in when the locale's does not read it (DecodeLines);
+// on reading every CR is removed and the text is cut at every LF; on writing
+// the lines are joined by CR LF with nothing after the last line. Bytes that
+// do not decode are kept as U+DC00 + byte (U+DC80..U+DCFF for 0x80..0xFF) and
+// written back as the same byte.
 #pragma once
 
 #include "lines/clsStringArray.h"
@@ -56,12 +57,22 @@ void SetLocaleCodec(const Codec& C);
 
 // Bytes -> text with every CR removed. Never fails: undecodable bytes become U+DC80 + byte.
 std::u16string DecodeText(std::string_view Bytes, const Codec& C);
+
+// A whole file's bytes -> its lines, in the character set that reads them:
+// C when every byte decodes in it; otherwise the one the detector names
+// (CharsetDetect.h), taken only when it decodes every byte and writing the
+// lines back in it gives exactly these bytes, CR and line ends aside;
+// otherwise C with undecodable bytes kept. ReadIn gets the set chosen, the
+// one to write the lines back in. Fails only with TooManyLines (Out and
+// ReadIn then unchanged); may throw std::bad_alloc.
+FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn);
 // Lines -> bytes joined by CR LF. Fails only with Unencodable.
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out);
 
-// Reads the whole file and replaces Out's contents with its lines. On failure
-// Out is left exactly as it was.
-FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out);
+// Reads the whole file and replaces Out's contents with its lines, chosen
+// and decoded as DecodeLines does; ReadIn (when given) gets the character
+// set they were read in. On failure Out and ReadIn are left exactly as they were.
+FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn = nullptr);
 // Writes the lines to Path (following symbolic links) so that nothing but the
 // content changes and nothing is lost on failure; see files/SafeSave.h.
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C);
@@ -70,7 +81,12 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
 // (not a folder, device, FIFO or socket). For the start-up path.
 bool IsExistingFile(const std::string& Path);
 
-// The Japanese message for a failure, naming the file (UTF-8).
-std::string DescribeError(const FileError& Error, const std::string& Path, bool Writing);
+// Whether a failure happened while opening a file or while saving one.
+enum class FileAccess { Reading, Writing };
+
+// The Japanese message for a failure, naming the file (UTF-8) and, for a
+// character that cannot be written, the character set it was to be written in.
+std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
+                          const Codec& C = LocaleCodec());
 
 } // namespace linefile

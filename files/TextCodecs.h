@@ -14,13 +14,14 @@
 
 namespace linefile::detail {
 
-std::u16string DecodeUtf8(std::string_view Bytes);
+// When Undecodable is given, it tells whether any byte was kept as an escape.
+std::u16string DecodeUtf8(std::string_view Bytes, bool* Undecodable = nullptr);
 // DecodeUtf8 into Out, which has room for Count units; returns the units written.
-size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out);
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Undecodable = nullptr);
 // Decodes Bytes[0..Count) into Lines, going on with the line in progress:
 // every CR dropped, a line ended at every LF, each line held in the narrowest
 // form (LineBuilder.h). Gives what DecodeUtf8Into gives, cut at the LFs.
-void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines);
+void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines, bool* Undecodable = nullptr);
 // Bytes -> lines the way the file reader does it, Piece bytes at a time
 // (whole sequences only, the rest carried into the next piece): for tests.
 void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out);
@@ -28,7 +29,8 @@ void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out
 // whatever bytes follow: a sequence cut off by the end is left out.
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 // Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset);
+// When Undecodable is given, it tells whether any byte was kept as an escape.
+std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr);
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
@@ -44,6 +46,8 @@ FileError CheckUtf8(const clsStringArray& Lines);
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink);
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out);
+// The same for the lines of a text cut at every LF, without making them lines.
+FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
 
 // Asks for transparent huge pages on a large buffer that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);

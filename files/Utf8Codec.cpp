@@ -71,13 +71,14 @@ inline bool isCont(uint8_t B) {
 }
 
 // Decodes the character at S[I] into D[J]; advances both. S[I] is not ASCII.
-inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t& J) {
+// False when the byte does not decode and was kept as U+DC00 + byte.
+inline bool decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t& J) {
     const uint8_t b = S[I];
     if (b >= 0xC2 && b <= 0xDF) {
         if (I + 1 < N && isCont(S[I + 1])) {
             D[J++] = char16_t(((b & 0x1F) << 6) | (S[I + 1] & 0x3F));
             I += 2;
-            return;
+            return true;
         }
     } else if (b >= 0xE0 && b <= 0xEF) {
         if (I + 2 < N) {
@@ -87,7 +88,7 @@ inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
             if (b1 >= lo && b1 <= hi && isCont(b2)) {
                 D[J++] = char16_t(((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
                 I += 3;
-                return;
+                return true;
             }
         }
     } else if (b >= 0xF0 && b <= 0xF4) {
@@ -101,21 +102,23 @@ inline void decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
                 D[J++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
                 D[J++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
                 I += 4;
-                return;
+                return true;
             }
         }
     }
     D[J++] = char16_t(0xDC00 + b);
     ++I;
+    return false;
 }
 
 } // namespace
 
-size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out) {
+size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Undecodable) {
     const size_t n = Count;
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
     char16_t* d = Out;
     size_t i = 0, j = 0;
+    bool undecodable = false;
 #if ROWSMITH_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
@@ -146,18 +149,22 @@ size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out) {
                 ++i;
                 break;
             }
-            decodeOne(s, n, i, d, j);
+            if (!decodeOne(s, n, i, d, j))
+                undecodable = true;
         }
     }
+    if (Undecodable)
+        *Undecodable = undecodable;
     return j;
 }
 
-void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines) {
+void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines, bool* Undecodable) {
     const size_t n = Count;
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
     size_t i = 0;
     uint8_t* o = Lines.Begin(n);
     bool wide = Lines.Wide();
+    bool undecodable = false;
 #if ROWSMITH_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -250,11 +257,14 @@ void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines) {
             }
             auto* d = reinterpret_cast<char16_t*>(o);
             size_t j = 0;
-            decodeOne(s, n, i, d, j);
+            if (!decodeOne(s, n, i, d, j))
+                undecodable = true;
             o += 2 * j;
         }
     }
     Lines.End(o);
+    if (Undecodable)
+        *Undecodable = undecodable;
 }
 
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
@@ -293,11 +303,11 @@ void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out
     Out.InitBuilt(std::move(parts));
 }
 
-std::u16string DecodeUtf8(std::string_view Bytes) {
+std::u16string DecodeUtf8(std::string_view Bytes, bool* Undecodable) {
     std::u16string r;
     // Every byte gives at most one code unit (four bytes give two).
     SizeForFill(r, Bytes.size());
-    const size_t j = DecodeUtf8Into(Bytes.data(), Bytes.size(), r.data());
+    const size_t j = DecodeUtf8Into(Bytes.data(), Bytes.size(), r.data(), Undecodable);
     r.resize(j);
     // Mostly non-ASCII text leaves much of the buffer unused; give it back.
     if (r.capacity() - j > (size_t(1) << 20) && j < r.capacity() / 4 * 3)

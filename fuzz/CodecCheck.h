@@ -1,6 +1,12 @@
 // The line-file codec: bytes -> text -> lines -> bytes.
 //
-// The first input byte picks the character set, the rest is the file. For
+// The first input byte picks the character set, the rest is the file. With
+// bit 0x40 of that byte set, the set is the locale's and the file is read as
+// a file is (DecodeLines): in the locale's set when it decodes every byte,
+// else in the set the detector names when that gives back the very bytes,
+// else in the locale's set with undecodable bytes kept. Under a UTF-8 locale
+// the round trip is then exact whatever the bytes, as it is whenever another
+// set was chosen. For
 // character sets where every character has one byte form (UTF-8 with
 // undecodable bytes kept as escapes, ISO-8859-1, a set iconv does not know)
 // the round trip must give back the file exactly, except for the format's own
@@ -49,12 +55,54 @@ inline const linefile::Codec& CodecFor(uint8_t Selector, bool& Exact) {
     }
 }
 
+// Every CR gone, every LF a CR LF: what an exact round trip writes.
+inline std::string Normalised(std::string_view File) {
+    std::string expected;
+    for (const char c : File) {
+        if (c == '\n')
+            expected += "\r\n";
+        else if (c != '\r')
+            expected += c;
+    }
+    return expected;
+}
+
+inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool Exact) {
+    clsStringArray lines;
+    linefile::Codec readIn("X-NONE");
+    const linefile::FileError e = linefile::DecodeLines(File, Locale, lines, readIn);
+    FUZZ_CHECK(!e, Locale.Charset());
+    const bool chosen = readIn.Charset() != Locale.Charset();
+    // The lines are the text of the file in the set chosen; a set the
+    // detector named decodes every byte.
+    bool undecodable = false;
+    const std::u16string text = readIn.IsUtf8()
+                                    ? linefile::detail::DecodeUtf8(File, &undecodable)
+                                    : linefile::detail::DecodeIconv(File, readIn.Charset(), &undecodable);
+    FUZZ_CHECK(!chosen || !undecodable, readIn.Charset());
+    clsStringArray expectedLines;
+    expectedLines.InitSplit(std::u16string(text), u'\n');
+    FUZZ_CHECK(lines.GetSize() == expectedLines.GetSize(), readIn.Charset());
+    for (int32_t i = 0; i < lines.GetSize(); ++i)
+        FUZZ_CHECK(lines.View(i) == expectedLines.View(i), readIn.Charset() + " " + Show(text));
+
+    std::string written = "stale";
+    FUZZ_CHECK(!linefile::EncodeLines(lines, readIn, written), readIn.Charset() + " " + Show(text));
+    if (chosen || Exact)
+        FUZZ_CHECK(written == Normalised(File),
+                   Locale.Charset() + " -> " + readIn.Charset() + " " + Show(text));
+}
+
 inline void CheckCodec(const uint8_t* Data, size_t Size) {
     if (Size == 0)
         return;
     bool exact = true;
     const linefile::Codec& codec = CodecFor(Data[0], exact);
     const std::string_view file(reinterpret_cast<const char*>(Data) + 1, Size - 1);
+    if (Data[0] & 0x40) {
+        CheckFile(file, codec, exact);
+        return;
+    }
 
     const std::u16string text = linefile::DecodeText(file, codec);
     FUZZ_CHECK(text.find(u'\r') == std::u16string::npos, codec.Charset());
@@ -82,14 +130,7 @@ inline void CheckCodec(const uint8_t* Data, size_t Size) {
 
     if (!exact)
         return;
-    std::string expected;
-    for (const char c : file) {
-        if (c == '\n')
-            expected += "\r\n";
-        else if (c != '\r')
-            expected += c;
-    }
-    FUZZ_CHECK(written == expected, codec.Charset() + " " + Show(text));
+    FUZZ_CHECK(written == Normalised(file), codec.Charset() + " " + Show(text));
 }
 
 } // namespace fuzzcheck

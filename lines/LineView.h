@@ -66,6 +66,15 @@ public:
         return out;
     }
     explicit operator std::u16string() const { return ToU16String(); }
+    // The units as 16-bit units: the line's own when it is held two bytes a
+    // unit, else a copy made in Buffer (valid while Buffer is).
+    std::u16string_view Widened(std::u16string& Buffer) const {
+        if (m_wide)
+            return {Wide(), m_length};
+        Buffer.clear();
+        AppendTo(Buffer);
+        return Buffer;
+    }
 
     // One byte a unit -> two bytes a unit.
     static void Widen(const uint8_t* From, size_t Count, char16_t* To) {

@@ -2,7 +2,7 @@
 # that are missing, and only those. Source it, then call ensure_packages.
 
 # Packages to build and run the editor.
-RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-ipafont-gothic)
+RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libuchardet-dev qt6-translations-l10n fonts-ipafont-gothic)
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
               desktop-file-utils appstream dpkg-dev fakeroot x11-utils xclip

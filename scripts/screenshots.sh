@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
 build_rowsmith default >/dev/null
-tests/e2e/run.sh "$PWD/build/rowsmith" screenshots "$PWD/docs"
+for scenario in screenshots charsets_cp932 charsets_bytes; do
+    tests/e2e/run.sh "$PWD/build/rowsmith" "$scenario" "$PWD/docs"
+done

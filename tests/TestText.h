@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,26 @@ inline std::string normalised(std::string_view Bytes) {
             out += '\r';
         out += c;
     }
+    return out;
+}
+
+// Text in UTF-8 -> bytes in Charset, through iconv; every character must
+// have a form there.
+inline std::string encodeAs(std::string_view Utf8, const char* Charset) {
+    iconv_t cd = iconv_open(Charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv does not know ") + Charset);
+    std::string out(Utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(Utf8.data());
+    size_t inLeft = Utf8.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1) &&
+                    iconv(cd, nullptr, nullptr, &o, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    if (!ok)
+        throw std::runtime_error(std::string("a character has no form in ") + Charset);
+    out.resize(size_t(o - out.data()));
     return out;
 }
 

@@ -56,8 +56,9 @@ echo "Package: $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Suggests
 dpkg-deb -c "$deb" | awk '{ print $6 }'
 depends=$(dpkg-deb -f "$deb" Depends)
-# libxcb1: the prompts write their empty title into their X window themselves.
-for need in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libxcb1 qt6-qpa-plugins; do
+# libxcb1: the prompts write their empty title into their X window themselves;
+# libuchardet0: legacy character sets are detected.
+for need in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libxcb1 qt6-qpa-plugins libuchardet0; do
     grep -q "\b$need\b" <<<"$depends" || { echo "FAIL: Depends lacks $need" >&2; exit 1; }
 done
 grep -q 'fonts-ipafont-gothic' <<<"$(dpkg-deb -f "$deb" Recommends)" || {

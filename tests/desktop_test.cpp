@@ -1,8 +1,8 @@
 // The window on a desktop: scaled screens and assistive technology.
 // Run with QT_SCALE_FACTOR set (ctest runs it at 2 and at 1.5).
 #include "editor/FormMain.h"
+#include "tests/WindowFixture.h"
 #include "view/ListAccessible.h"
-#include "view/clsListSurface.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -13,11 +13,7 @@
 
 namespace {
 
-void fill(FormMain& w, int count) {
-    w.Lines.InitSize(0);
-    for (int i = 0; i < count; ++i)
-        w.Lines.Push(QStringLiteral("line %1").arg(i).toStdU16String());
-}
+using namespace windowtest;
 
 // What assistive technology was told about the lines.
 struct Heard {
@@ -53,10 +49,7 @@ private slots:
 
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(showWindow(*w));
         g_heard.clear();
     }
     void cleanup() {
@@ -71,24 +64,24 @@ private slots:
         QCOMPARE(w->devicePixelRatioF(), scale);
         fill(*w, 1000);
         w->DrawLines();
-        w->VScroll.Value(50);
-        const int T = w->ToolBarHeight();
-        const int h = w->RowHeight();
-        const int n = w->VisibleRows();
+        vscroll(*w).Value(50);
+        const int T = surfaceOf(*w)->ToolBarHeight();
+        const int h = surfaceOf(*w)->RowHeight();
+        const int n = surfaceOf(*w)->VisibleRows();
         QVERIFY(n > 3);
         // The layout is in twips, so in logical pixels it does not change with the scale.
-        QCOMPARE(T, w->TwipsToPixelsY(495));
+        QCOMPARE(T, surfaceOf(*w)->TwipsToPixelsY(495));
 
-        const int x = w->ListWidth() - 4; // right of the text
+        const int x = surfaceOf(*w)->ListWidth() - 4; // right of the text
         for (int k : {0, 1, n / 2, n - 1}) {
             const QPoint inSurface(x, T + k * h + h / 2);
-            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->surface->mapTo(w, inSurface));
-            QCOMPARE(w->SelectedIndex, 50 + k);
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, surfaceOf(*w)->mapTo(w, inSurface));
+            QCOMPARE(selected(*w), 50 + k);
 
             // The highlight is painted on the same row, at the screen's resolution.
-            const QImage shot = w->surface->grab().toImage();
-            QCOMPARE(shot.size(), (QSizeF(w->surface->size()) * scale).toSize());
-            const QColor highlight = w->surface->palette().color(QPalette::Active, QPalette::Highlight);
+            const QImage shot = surfaceOf(*w)->grab().toImage();
+            QCOMPARE(shot.size(), (QSizeF(surfaceOf(*w)->size()) * scale).toSize());
+            const QColor highlight = surfaceOf(*w)->palette().color(QPalette::Active, QPalette::Highlight);
             const int column = static_cast<int>(x * scale);
             int band = 0;
             for (int y = 0; y < shot.height(); ++y) {
@@ -105,9 +98,9 @@ private slots:
 
     void surfaceListsTheLines() {
         fill(*w, 1000);
-        w->SelectedIndex = 2;
+        selected(*w) = 2;
         w->DrawLines();
-        QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(w->surface);
+        QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(surfaceOf(*w));
         QVERIFY(surface);
         QAccessibleInterface* list = linesOf(surface);
         QVERIFY(list);
@@ -121,9 +114,10 @@ private slots:
         QCOMPARE(list->child(-1), nullptr);
 
         // An item on screen covers its row; one scrolled away is off screen.
-        const int T = w->ToolBarHeight();
-        const int h = w->RowHeight();
-        const QRect row(w->surface->mapToGlobal(QPoint(0, T + 2 * h)), QSize(w->ListWidth(), h));
+        const int T = surfaceOf(*w)->ToolBarHeight();
+        const int h = surfaceOf(*w)->RowHeight();
+        const QRect row(surfaceOf(*w)->mapToGlobal(QPoint(0, T + 2 * h)),
+                        QSize(surfaceOf(*w)->ListWidth(), h));
         QCOMPARE(list->child(2)->rect(), row);
         QCOMPARE(list->childAt(row.center().x(), row.center().y()), list->child(2));
         QVERIFY(list->child(900)->state().offscreen);
@@ -144,14 +138,14 @@ private slots:
 
     void selectionChangesAreAnnounced() {
         fill(*w, 100);
-        w->SelectedIndex = 10;
+        selected(*w) = 10;
         w->DrawLines();
-        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(w->surface));
+        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(surfaceOf(*w)));
         QVERIFY(list);
 
         g_heard.clear();
         QTest::keyClick(w, Qt::Key_Down);
-        QCOMPARE(w->SelectedIndex, 11);
+        QCOMPARE(selected(*w), 11);
         const QString eleven = QStringLiteral("0000011 : line 11");
         QCOMPARE(list->focusChild()->text(QAccessible::Name), eleven);
         QCOMPARE(g_heard.size(), std::size_t(2));
@@ -162,7 +156,7 @@ private slots:
         // A repaint that changes nothing says nothing.
         g_heard.clear();
         w->DrawLines();
-        w->VScroll.Value(5);
+        vscroll(*w).Value(5);
         QVERIFY(g_heard.empty());
 
         // Deleting the selected line leaves the index and changes what it says.
@@ -174,9 +168,9 @@ private slots:
 
         // A click moves it too.
         g_heard.clear();
-        const int y = w->ToolBarHeight() + 3 * w->RowHeight() + 1;
-        QTest::mouseClick(w->surface, Qt::LeftButton, {}, QPoint(20, y));
-        QCOMPARE(w->SelectedIndex, 5 + 3);
+        const int y = surfaceOf(*w)->ToolBarHeight() + 3 * surfaceOf(*w)->RowHeight() + 1;
+        QTest::mouseClick(surfaceOf(*w), Qt::LeftButton, {}, QPoint(20, y));
+        QCOMPARE(selected(*w), 5 + 3);
         QVERIFY(!g_heard.empty());
         QCOMPARE(g_heard.back().Type, QAccessible::Focus);
         QCOMPARE(g_heard.back().Name, QStringLiteral("0000008 : line 8"));
@@ -193,9 +187,9 @@ private slots:
     // and made again, and each still says the right thing.
     void walkingEveryLine() {
         fill(*w, 5000);
-        w->SelectedIndex = 4321;
+        selected(*w) = 4321;
         w->DrawLines();
-        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(w->surface));
+        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(surfaceOf(*w)));
         for (int i = 0; i < list->childCount(); ++i) {
             QAccessibleInterface* item = list->child(i);
             QCOMPARE(list->indexOfChild(item), i);
@@ -206,11 +200,11 @@ private slots:
     }
 
     void longLinesAreCut() {
-        w->Lines.InitSize(0);
-        w->Lines.Push(std::u16string(1'000'000, u'x'));
-        w->SelectedIndex = 0;
+        lines(*w).InitSize(0);
+        lines(*w).Push(std::u16string(1'000'000, u'x'));
+        selected(*w) = 0;
         w->DrawLines();
-        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(w->surface));
+        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(surfaceOf(*w)));
         const QString name = list->focusChild()->text(QAccessible::Name);
         QVERIFY(name.startsWith(QStringLiteral("0000000 : xxx")));
         QVERIFY(name.size() < 10'000);

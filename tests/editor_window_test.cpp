@@ -4,7 +4,7 @@
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
-#include "view/clsListSurface.h"
+#include "tests/WindowFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,28 +16,15 @@
 
 #include <memory>
 
+using namespace windowtest;
+
 class TestWindow : public QObject {
     Q_OBJECT
 
 private:
     QStringList messages;
 
-    std::unique_ptr<FormMain> shownForm() {
-        auto form = std::make_unique<FormMain>();
-        form->StartUp(QString());
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("window not active");
-        return form;
-    }
-
-    static void fill(FormMain& form, int count) {
-        for (int i = 0; i < count; ++i)
-            form.Lines.Push(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
-    }
-
-    static int px(const FormMain& form, double twips) { return form.TwipsToPixelsX(twips); }
+    static int px(FormMain& form, double twips) { return surfaceOf(form)->TwipsToPixelsX(twips); }
 
 private slots:
     void initTestCase() {
@@ -47,12 +34,12 @@ private slots:
     void cleanupTestCase() { platform::SetMsgBoxHook({}); }
 
     void window() {
-        auto form = shownForm();
+        auto form = shownWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("Rowsmith"));
         QVERIFY(form->acceptDrops());
         QVERIFY(!form->windowIcon().isNull());
-        QCOMPARE(form->centralWidget(), form->surface);
-        QCOMPARE(form->surface->size(), QSize(px(*form, 6705), form->TwipsToPixelsY(5310)));
+        QCOMPARE(form->centralWidget(), surfaceOf(*form));
+        QCOMPARE(surfaceOf(*form)->size(), QSize(px(*form, 6705), surfaceOf(*form)->TwipsToPixelsY(5310)));
     }
 
     void menuTable() {
@@ -120,10 +107,10 @@ private slots:
     }
 
     void toolBar() {
-        auto form = shownForm();
-        const int T = form->TwipsToPixelsY(495);
-        QCOMPARE(form->picToolBar->geometry(), QRect(0, 0, form->surface->width(), T));
-        QCOMPARE(form->ToolBarHeight(), T);
+        auto form = shownWindow();
+        const int T = surfaceOf(*form)->TwipsToPixelsY(495);
+        QCOMPARE(form->picToolBar->geometry(), QRect(0, 0, surfaceOf(*form)->width(), T));
+        QCOMPARE(surfaceOf(*form)->ToolBarHeight(), T);
         struct Button {
             QPushButton* button;
             const char* caption;
@@ -163,7 +150,7 @@ private slots:
     }
 
     void helpMessages() {
-        auto form = shownForm();
+        auto form = shownWindow();
         form->mnuHelpHowTo->trigger();
         // F1 works while a button or a bar has the focus.
         for (QWidget* focus : {static_cast<QWidget*>(form->cmdEdit), static_cast<QWidget*>(form->vscData)}) {
@@ -178,70 +165,71 @@ private slots:
     }
 
     void newDocument() {
-        auto form = shownForm();
-        QCOMPARE(form->SelectedIndex, -1);
-        QCOMPARE(form->Lines.GetSize(), 0);
+        auto form = shownWindow();
+        QCOMPARE(selected(*form), -1);
+        QCOMPARE(lines(*form).GetSize(), 0);
         fill(*form, 500);
-        form->SelectedIndex = 300;
-        form->FileName = QStringLiteral("/tmp/x.txt");
-        form->FindText = u"abc";
+        selected(*form) = 300;
+        fileName(*form) = QStringLiteral("/tmp/x.txt");
+        findText(*form) = u"abc";
         form->hscData->setValue(4);
         form->DrawLines();
         form->Focus();
         form->DrawLines();
-        const int32_t scrolled = form->VScroll.Value();
+        const int32_t scrolled = vscroll(*form).Value();
         QVERIFY(scrolled > 0);
 
         form->mnuFileNew->trigger();
-        QCOMPARE(form->Lines.GetSize(), 0);
-        QCOMPARE(form->SelectedIndex, -1);
-        QVERIFY(form->FileName.isEmpty());
-        QVERIFY(form->FindText == u"abc");
+        QCOMPARE(lines(*form).GetSize(), 0);
+        QCOMPARE(selected(*form), -1);
+        QVERIFY(fileName(*form).isEmpty());
+        QVERIFY(findText(*form) == u"abc");
         QCOMPARE(form->hscData->value(), 4);
         // The range update pulls the bar to 0, which is what the old value maps
         // to on a 0..0 bar, so the first visible line stays until Focus moves it.
-        QCOMPARE(form->VScroll.Max(), 0);
+        QCOMPARE(vscroll(*form).Max(), 0);
         QCOMPARE(form->vscData->maximum(), 0);
         QCOMPARE(form->vscData->value(), 0);
-        QCOMPARE(form->VScroll.Value(), scrolled);
+        QCOMPARE(vscroll(*form).Value(), scrolled);
     }
 
     void rangeAndPageStep() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 100);
         form->DrawLines();
-        const int n = form->VisibleRows();
+        const int n = surfaceOf(*form)->VisibleRows();
         QVERIFY(n > 1);
-        QCOMPARE(form->VScroll.Max(), 99);
+        QCOMPARE(vscroll(*form).Max(), 99);
         QCOMPARE(form->vscData->maximum(), 99);
         QCOMPARE(form->vscData->pageStep(), n - 1);
         QCOMPARE(form->hscData->maximum(), 32767);
         QCOMPARE(form->hscData->pageStep(), 1);
 
         // With one whole row or less the page step keeps its value.
-        form->surface->setGeometry(0, form->surface->y(), 300,
-                                   form->ToolBarHeight() + form->hscData->height() + form->RowHeight() + 2);
-        QCOMPARE(form->VisibleRows(), 1);
+        surfaceOf(*form)->setGeometry(0, surfaceOf(*form)->y(), 300,
+                                      surfaceOf(*form)->ToolBarHeight() + form->hscData->height() +
+                                          surfaceOf(*form)->RowHeight() + 2);
+        QCOMPARE(surfaceOf(*form)->VisibleRows(), 1);
         form->DrawLines();
         QCOMPARE(form->vscData->pageStep(), n - 1);
     }
 
     void barNotifications() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 100);
         form->DrawLines();
         form->vscData->setValue(7);
-        QCOMPARE(form->VScroll.Value(), 7);
+        QCOMPARE(vscroll(*form).Value(), 7);
         QVERIFY(form->vscData->hasTracking() && form->hscData->hasTracking());
         // Writing the position through the adapter runs the notification inside the write.
-        form->VScroll.Value(20);
+        vscroll(*form).Value(20);
         QCOMPARE(form->vscData->value(), 20);
-        QCOMPARE(form->VScroll.Value(), 20);
+        QCOMPARE(vscroll(*form).Value(), 20);
 
         // The horizontal bar shifts the text part of the rows.
-        const QImage before = form->surface->grab().toImage();
+        const QImage before = surfaceOf(*form)->grab().toImage();
         form->hscData->setValue(3);
-        QVERIFY(form->surface->grab().toImage() != before);
+        QVERIFY(surfaceOf(*form)->grab().toImage() != before);
     }
 
     void layout_data() {
@@ -258,13 +246,13 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, vscPlaced);
         QFETCH(bool, hscPlaced);
-        auto form = shownForm();
-        form->surface->setGeometry(QRect(form->surface->pos(), QSize(500, 400)));
+        auto form = shownWindow();
+        surfaceOf(*form)->setGeometry(QRect(surfaceOf(*form)->pos(), QSize(500, 400)));
         const QRect vscBefore = form->vscData->geometry();
         const QRect hscBefore = form->hscData->geometry();
 
-        form->surface->setGeometry(QRect(form->surface->pos(), size));
-        const int T = form->ToolBarHeight();
+        surfaceOf(*form)->setGeometry(QRect(surfaceOf(*form)->pos(), size));
+        const int T = surfaceOf(*form)->ToolBarHeight();
         const int W = size.width() - form->vscData->width();
         const int L = size.height() - T - form->hscData->height();
         QCOMPARE(form->picToolBar->width(), size.width());
@@ -272,78 +260,79 @@ private slots:
         QCOMPARE(form->hscData->geometry(), hscPlaced ? QRect(0, T + L, W, hscBefore.height()) : hscBefore);
         // Painting such a window is harmless.
         form->DrawLines();
-        form->surface->grab();
+        surfaceOf(*form)->grab();
     }
 
     void focus_data() {
-        // The first visible line and the selection, as offsets from n (whole rows).
+        // With n whole rows: the first visible line, the selection and the
+        // first visible line Focus leaves, each as base + perRow x n.
         QTest::addColumn<int>("first");
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("nFactor"); // expected = expectedBase + nFactor * n
+        QTest::addColumn<int>("selectedBase");
+        QTest::addColumn<int>("selectedPerRow");
         QTest::addColumn<int>("expectedBase");
-        QTest::newRow("above the top row") << 50 << 10 << 0 << 10;
-        QTest::newRow("none selected") << 50 << -1 << 0 << 50;
-        QTest::newRow("on the top row") << 50 << 50 << 0 << 50;
-        QTest::newRow("on the last whole row") << 50 << -1000 << 0 << 50; // selected = 50 + n - 1
-        QTest::newRow("one below") << 50 << -2000 << 0 << 51;             // selected = 50 + n
-        QTest::newRow("far below") << 0 << 500 << -1 << 501;
-        QTest::newRow("past the end of the list") << 0 << 1200 << -1 << 1201;
+        QTest::addColumn<int>("expectedPerRow");
+        QTest::newRow("above the top row") << 50 << 10 << 0 << 10 << 0;
+        QTest::newRow("none selected") << 50 << -1 << 0 << 50 << 0;
+        QTest::newRow("on the top row") << 50 << 50 << 0 << 50 << 0;
+        QTest::newRow("on the last whole row") << 50 << 49 << 1 << 50 << 0;
+        QTest::newRow("one below the last whole row") << 50 << 50 << 1 << 51 << 0;
+        QTest::newRow("far below") << 0 << 500 << 0 << 501 << -1;
+        QTest::newRow("past the end of the list") << 0 << 1200 << 0 << 1201 << -1;
     }
 
     void focus() {
         QFETCH(int, first);
-        QFETCH(int, selected);
-        QFETCH(int, nFactor);
+        QFETCH(int, selectedBase);
+        QFETCH(int, selectedPerRow);
         QFETCH(int, expectedBase);
-        auto form = shownForm();
+        QFETCH(int, expectedPerRow);
+        auto form = shownWindow();
         fill(*form, 1000);
         form->DrawLines();
-        const int n = form->VisibleRows();
+        const int n = surfaceOf(*form)->VisibleRows();
         QVERIFY(n > 2);
-        if (selected == -1000)
-            selected = 50 + n - 1;
-        if (selected == -2000)
-            selected = 50 + n;
-        form->VScroll.Value(first);
-        form->SelectedIndex = selected;
+        vscroll(*form).Value(first);
+        selected(*form) = selectedBase + selectedPerRow * n;
         form->Focus();
-        const int expected = expectedBase + nFactor * n;
-        QCOMPARE(form->VScroll.Value(), expected);
+        const int expected = expectedBase + expectedPerRow * n;
+        QCOMPARE(vscroll(*form).Value(), expected);
         QCOMPARE(form->vscData->value(), std::min(expected, 999));
         form->DrawLines();
-        QCOMPARE(form->VScroll.Value(), expected);
+        QCOMPARE(vscroll(*form).Value(), expected);
     }
 
     void focusWithNoWholeRow() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 20);
         form->DrawLines();
-        const int h = form->RowHeight();
-        form->surface->setGeometry(
-            QRect(form->surface->pos(), QSize(300, form->ToolBarHeight() + form->hscData->height() + h / 2)));
-        QCOMPARE(form->VisibleRows(), 0);
-        form->SelectedIndex = 10;
+        const int h = surfaceOf(*form)->RowHeight();
+        surfaceOf(*form)->setGeometry(
+            QRect(surfaceOf(*form)->pos(),
+                  QSize(300, surfaceOf(*form)->ToolBarHeight() + form->hscData->height() + h / 2)));
+        QCOMPARE(surfaceOf(*form)->VisibleRows(), 0);
+        selected(*form) = 10;
         form->Focus();
-        QCOMPARE(form->VScroll.Value(), 11);
+        QCOMPARE(vscroll(*form).Value(), 11);
         // The last line: the line after it is asked for, the bar stays in its range.
-        form->SelectedIndex = 19;
+        selected(*form) = 19;
         form->Focus();
-        QCOMPARE(form->VScroll.Value(), 20);
+        QCOMPARE(vscroll(*form).Value(), 20);
         QCOMPARE(form->vscData->value(), 19);
     }
 
     void rowColours() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 10);
-        form->SelectedIndex = 2;
+        selected(*form) = 2;
         form->DrawLines();
-        const int n = form->VisibleRows();
+        const int n = surfaceOf(*form)->VisibleRows();
         QVERIFY(n >= 12);
-        const QImage image = form->surface->grab().toImage();
-        const QPalette& pal = form->surface->palette();
-        const int x = form->ListWidth() - 3;
+        const QImage image = surfaceOf(*form)->grab().toImage();
+        const QPalette& pal = surfaceOf(*form)->palette();
+        const int x = surfaceOf(*form)->ListWidth() - 3;
         auto rowY = [&](int row) {
-            return form->ToolBarHeight() + row * form->RowHeight() + form->RowHeight() / 2;
+            return surfaceOf(*form)->ToolBarHeight() + row * surfaceOf(*form)->RowHeight() +
+                   surfaceOf(*form)->RowHeight() / 2;
         };
         auto colour = [&](QPalette::ColorRole role) { return pal.color(QPalette::Active, role).rgb(); };
         QCOMPARE(image.pixel(x, rowY(2)), colour(QPalette::Highlight));
@@ -351,15 +340,16 @@ private slots:
         QCOMPARE(image.pixel(x, rowY(11)), colour(QPalette::Mid));
         // The selected row's text is drawn in the highlight text colour.
         bool textSeen = false;
-        for (int xx = 0; xx < form->ListWidth() && !textSeen; ++xx)
-            for (int y = rowY(2) - form->RowHeight() / 2; y < rowY(2) + form->RowHeight() / 2; ++y)
+        for (int xx = 0; xx < surfaceOf(*form)->ListWidth() && !textSeen; ++xx)
+            for (int y = rowY(2) - surfaceOf(*form)->RowHeight() / 2;
+                 y < rowY(2) + surfaceOf(*form)->RowHeight() / 2; ++y)
                 if (image.pixel(xx, y) == colour(QPalette::HighlightedText))
                     textSeen = true;
         QVERIFY(textSeen);
     }
 
     void exitCloses() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 3);
         form->mnuFileExit->trigger();
         QVERIFY(!form->isVisible());

@@ -1,6 +1,7 @@
 // Open..., Save, Save As..., the start-up file and file drop, through the window.
 #include "editor/FormMain.h"
 #include "platform/MsgBox.h"
+#include "tests/WindowFixture.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -13,23 +14,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QStringList linesOf(const FormMain& w) {
-    QStringList out;
-    for (int32_t i = 0; i < w.Lines.GetSize(); ++i)
-        out << QString::fromStdU16String(std::u16string(w.Lines.View(i)));
-    return out;
-}
+using namespace windowtest;
 
 struct SeenDialog {
     QString title;
@@ -127,13 +112,13 @@ private slots:
         w.StartUp(arguments);
         if (opens) {
             QCOMPARE(linesOf(w), (QStringList{"one", "two"}));
-            QCOMPARE(w.SelectedIndex, 0);
-            QVERIFY(QFileInfo(w.FileName).isAbsolute());
-            QCOMPARE(w.FileName, QString(arguments).remove('"'));
+            QCOMPARE(selected(w), 0);
+            QVERIFY(QFileInfo(fileName(w)).isAbsolute());
+            QCOMPARE(fileName(w), QString(arguments).remove('"'));
         } else {
-            QCOMPARE(w.Lines.GetSize(), 0);
-            QCOMPARE(w.SelectedIndex, -1);
-            QCOMPARE(w.FileName, QString());
+            QCOMPARE(lines(w).GetSize(), 0);
+            QCOMPARE(selected(w), -1);
+            QCOMPARE(fileName(w), QString());
         }
         QVERIFY(messages.isEmpty());
     }
@@ -144,10 +129,10 @@ private slots:
         writeFile(dir + "/README", "a\r\nb\r\n");
         FormMain w;
         w.StartUp(QString());
-        w.SelectedIndex = 5;
+        selected(w) = 5;
         SeenDialog seen;
         answerDialog(seen, dir + "/README");
-        w.mnuFileOpen_Click();
+        w.mnuFileOpen->trigger();
         QCOMPARE(seen.title, QStringLiteral("ファイルを開く"));
         QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
         QCOMPARE(seen.mode, QFileDialog::ExistingFile);
@@ -155,13 +140,13 @@ private slots:
         QCOMPARE(seen.nameBox, QString());
         QCOMPARE(seen.directory, QDir(startDir).absolutePath());
         QCOMPARE(linesOf(w), (QStringList{"a", "b", ""}));
-        QCOMPARE(w.FileName, dir + "/README"); // the full path
-        QCOMPARE(w.SelectedIndex, 5);          // opening keeps the selection
+        QCOMPARE(fileName(w), dir + "/README"); // the full path
+        QCOMPARE(selected(w), 5);               // opening keeps the selection
         QCOMPARE(QDir::currentPath(), dir);
         // Cancel changes nothing.
         answerDialog(seen, QString());
-        w.mnuFileOpen_Click();
-        QCOMPARE(w.FileName, dir + "/README");
+        w.mnuFileOpen->trigger();
+        QCOMPARE(fileName(w), dir + "/README");
     }
 
     void saveWithoutNameRunsSaveAsAndKeepsFileName() {
@@ -169,18 +154,18 @@ private slots:
         QDir().mkpath(dir);
         FormMain w;
         w.StartUp(QString());
-        w.Lines.Push(u"x");
-        w.Lines.Push(u"y");
+        lines(w).Push(u"x");
+        lines(w).Push(u"y");
         SeenDialog seen;
         answerDialog(seen, dir + "/out.txt");
-        w.mnuFileSave_Click();
+        w.mnuFileSave->trigger();
         QCOMPARE(seen.title, QStringLiteral("ファイルを保存"));
         QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
         QCOMPARE(seen.accept, QFileDialog::AcceptSave);
         QVERIFY(seen.confirmOverwrite);
         QCOMPARE(seen.nameBox, QString());
         QCOMPARE(readAll(dir + "/out.txt"), QByteArray("x\r\ny"));
-        QCOMPARE(w.FileName, QString()); // Save As... leaves the name alone
+        QCOMPARE(fileName(w), QString()); // Save As... leaves the name alone
         QCOMPARE(QDir::currentPath(), dir);
     }
 
@@ -193,12 +178,12 @@ private slots:
         w.StartUp(QString());
         SeenDialog seen;
         answerDialog(seen, one + "/doc.txt");
-        w.mnuFileOpen_Click();
+        w.mnuFileOpen->trigger();
         answerDialog(seen, two + "/copy.txt");
-        w.mnuFileSaveAs_Click();
+        w.mnuFileSaveAs->trigger();
         QCOMPARE(seen.nameBox, QString()); // empty even though the document has a name
-        w.Lines.Push(u"3");
-        w.mnuFileSave_Click();
+        lines(w).Push(u"3");
+        w.mnuFileSave->trigger();
         QCOMPARE(readAll(one + "/doc.txt"), QByteArray("1\r\n2\r\n3"));
         QCOMPARE(readAll(two + "/copy.txt"), QByteArray("1\r\n2"));
         QVERIFY(!QFile::exists(two + "/doc.txt"));
@@ -224,13 +209,13 @@ private slots:
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &drop);
         QCOMPARE(linesOf(w), QStringList{"first"});
-        QCOMPARE(w.FileName, dir + "/1.txt");
+        QCOMPARE(fileName(w), dir + "/1.txt");
         // Text without a file list is ignored.
         QMimeData text;
         text.setText("not a file");
         QDropEvent textDrop(QPointF(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &textDrop);
-        QCOMPARE(w.FileName, dir + "/1.txt");
+        QCOMPARE(fileName(w), dir + "/1.txt");
     }
 
     void failuresShowMessageAndKeepDocument() {
@@ -245,7 +230,7 @@ private slots:
         QVERIFY(messages[0].contains(dir + "/missing.txt"));
         QVERIFY(messages[1].contains(dir + "/folder"));
         QCOMPARE(linesOf(w), (QStringList{"keep", "me"}));
-        QCOMPARE(w.FileName, dir + "/doc.txt");
+        QCOMPARE(fileName(w), dir + "/doc.txt");
         w.SaveFile(dir + "/no/such/folder/x.txt");
         QCOMPARE(messages.size(), 3);
         QVERIFY(messages[2].contains(QStringLiteral("保存できませんでした")));

@@ -267,14 +267,14 @@ TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
 }
 
 TEST(DescribeError, NamesTheFileAndTheReason) {
-    EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", false),
+    EXPECT_EQ(DescribeError({ErrorKind::NotFound, ENOENT}, "/tmp/x.txt", FileAccess::Reading),
               "ファイル「/tmp/x.txt」を開けませんでした。\nファイルが見つかりません。");
-    EXPECT_EQ(DescribeError({ErrorKind::NoSpace, ENOSPC}, "/tmp/x.txt", true),
+    EXPECT_EQ(DescribeError({ErrorKind::NoSpace, ENOSPC}, "/tmp/x.txt", FileAccess::Writing),
               "ファイル「/tmp/x.txt」を保存できませんでした。\nディスクの空き容量が足りません。");
     std::set<std::string> reasons;
     for (int k = int(ErrorKind::NotFound); k <= int(ErrorKind::Io); ++k) {
-        for (const bool writing : {false, true}) {
-            const std::string text = DescribeError({ErrorKind(k), EIO}, "/d/日本.txt", writing);
+        for (const FileAccess access : {FileAccess::Reading, FileAccess::Writing}) {
+            const std::string text = DescribeError({ErrorKind(k), EIO}, "/d/日本.txt", access);
             EXPECT_NE(text.find("「/d/日本.txt」"), std::string::npos);
             const std::string reason = text.substr(text.find('\n') + 1);
             EXPECT_FALSE(reason.empty());
@@ -283,41 +283,53 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
     }
     EXPECT_GE(reasons.size(), size_t(ErrorKind::Io)); // one reason per kind at least
     // A file name that is not UTF-8 still gives a UTF-8 message.
-    EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", false),
+    EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", FileAccess::Reading),
               "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
 }
 
 // The file is read and decoded in pieces: a UTF-8 sequence or a CR LF pair cut
 // by the end of a piece must decode exactly as in one whole buffer.
 TEST_F(LineFileIo, PiecesDecodeLikeTheWholeFile) {
+    // Valid UTF-8 is decoded a piece at a time; a file with a byte that does
+    // not decode is read again whole. Either way the lines are those of the
+    // whole file.
+    const std::string valid =
+        "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\r\nb\xE6\x97\xA5\n\xF0\x9F\x98\x80z\xC3\xA9"
+        "\r\n\xEF\xBF\xBD\xF4\x8F\xBF\xBF\r\r\n\xE6\x97\xA5";
     const std::string tricky =
         "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\r\nb\xE6\x97\n\xF0\x9F\x98z\xC3\r\n\xE0\x80\xAF"
         "\xED\xA0\x80\xF4\x90\x80\x80\xC0\xFF\x80\r\r\n\xE6\x97\xA5";
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> pick(0, int(tricky.size()) - 1);
-    std::string big; // several pieces, with sequences across every kind of boundary
-    while (big.size() < (size_t(3) << 20) / 2)
-        big += tricky.substr(size_t(pick(rng))) + std::string(size_t(pick(rng)) * 97, 'x');
-    const std::string inputs[] = {tricky, tricky.substr(1), tricky.substr(0, tricky.size() - 1), big};
+    // Several pieces, with sequences across every kind of boundary.
+    const auto big = [&](const std::string& Seed) {
+        std::uniform_int_distribution<int> pick(0, int(Seed.size()) - 1);
+        std::string s;
+        while (s.size() < (size_t(3) << 20) / 2) {
+            // Whole characters only, so that valid text stays valid.
+            size_t from = size_t(pick(rng));
+            while (from > 0 && (uint8_t(Seed[from]) & 0xC0) == 0x80)
+                --from;
+            s += Seed.substr(from) + std::string(size_t(pick(rng)) * 97, 'x');
+        }
+        return s;
+    };
+    const std::string inputs[] = {
+        valid, big(valid), tricky, tricky.substr(1), tricky.substr(0, tricky.size() - 1), big(tricky)};
     for (const std::string& s : inputs) {
         spit(path("in.txt"), s);
-        const std::u16string whole = DecodeText(s, Codec());
-        std::vector<std::u16string> expected(1);
-        for (const char16_t u : whole) {
-            if (u == u'\n')
-                expected.emplace_back();
-            else
-                expected.back() += u;
-        }
-        if (whole.empty())
-            expected.clear();
+        clsStringArray whole;
+        Codec readIn;
+        ASSERT_FALSE(DecodeLines(s, Codec(), whole, readIn));
+        const std::vector<std::u16string> expected = toVector(whole);
         for (const size_t limit : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(65537), size_t(0)}) {
             if (limit != 0 && limit < 1000 && s.size() > 100000)
                 continue; // one byte at a time through megabytes takes too long
             linefile::testing::LimitTransfers(limit);
             clsStringArray lines;
-            ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec(), lines));
+            Codec got("X-NONE");
+            ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec(), lines, &got));
             EXPECT_EQ(toVector(lines), expected) << "limit " << limit << ", " << s.size() << " bytes";
+            EXPECT_EQ(got.Charset(), readIn.Charset());
         }
     }
 }

@@ -368,7 +368,7 @@ TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
         EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(m_dir));
         EXPECT_EQ(slurp(e.KeptCopy), kOld);
         EXPECT_EQ(identityOf(e.KeptCopy).mode, 0600u);
-        const std::string message = linefile::DescribeError(e, doc, true);
+        const std::string message = linefile::DescribeError(e, doc, linefile::FileAccess::Writing);
         EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
         EXPECT_EQ(entries("").size(), 4u);
         fs::remove(e.KeptCopy);

@@ -7,6 +7,7 @@
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
+#include "tests/WindowFixture.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace windowtest;
 
 void spit(const std::string& Path, const std::string& Bytes) {
     std::ofstream(Path, std::ios::binary) << Bytes;
@@ -64,10 +67,10 @@ private slots:
             spit(path, "one\ntwo");
             FormMain w;
             w.StartUp(asText(path));
-            QCOMPARE(w.Lines.GetSize(), 2);
-            QCOMPARE(linefile::TextToPath(w.FileName.toStdU16String()), path);
-            w.Lines.Push(u"three");
-            w.mnuFileSave_Click();
+            QCOMPARE(lines(w).GetSize(), 2);
+            QCOMPARE(linefile::TextToPath(fileName(w).toStdU16String()), path);
+            lines(w).Push(u"three");
+            w.mnuFileSave->trigger();
             QCOMPARE(slurp(path), std::string("one\r\ntwo\r\nthree"));
             QVERIFY(messages.isEmpty());
         }
@@ -84,11 +87,11 @@ private slots:
         QVERIFY(::chdir(dir.c_str()) == 0);
         FormMain w;
         w.StartUp(QStringLiteral("link/../notes.txt"));
-        QCOMPARE(w.Lines.View(0), std::u16string_view(u"the right file"));
-        QCOMPARE(w.FileName, asText(dir) + QStringLiteral("/link/../notes.txt"));
+        QCOMPARE(lines(w).View(0), std::u16string_view(u"the right file"));
+        QCOMPARE(fileName(w), asText(dir) + QStringLiteral("/link/../notes.txt"));
         QVERIFY(::chdir("/") == 0); // Save writes the same file from anywhere
-        w.Lines.Push(u"saved");
-        w.mnuFileSave_Click();
+        lines(w).Push(u"saved");
+        w.mnuFileSave->trigger();
         QCOMPARE(slurp(dir + "/real/notes.txt"), std::string("the right file\r\nsaved"));
         QCOMPARE(slurp(dir + "/notes.txt"), std::string("the wrong file"));
     }
@@ -107,20 +110,20 @@ private slots:
         w.StartUp(asText(path));
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(asText(path)));
-        QCOMPARE(w.Lines.GetSize(), 0);
-        QCOMPARE(w.SelectedIndex, -1);
-        QCOMPARE(w.FileName, QString());
+        QCOMPARE(lines(w).GetSize(), 0);
+        QCOMPARE(selected(w), -1);
+        QCOMPARE(fileName(w), QString());
         QCOMPARE(w.vscData->maximum(), fresh.vscData->maximum());
-        QCOMPARE(w.VScroll.Max(), fresh.VScroll.Max());
+        QCOMPARE(vscroll(w).Max(), vscroll(fresh).Max());
         QCOMPARE(w.vscData->pageStep(), fresh.vscData->pageStep());
         modInputBoxEx::SetDialogDriver([](FormInputBoxEx& Box) {
             Box.txtInput->setText(QStringLiteral("added"));
             Box.cmdOK->click();
         });
         w.cmdAdd->click();
-        QCOMPARE(w.Lines.GetSize(), 1);
-        QCOMPARE(w.Lines.View(0), std::u16string_view(u"added"));
-        QCOMPARE(w.SelectedIndex, 0);
+        QCOMPARE(lines(w).GetSize(), 1);
+        QCOMPARE(lines(w).View(0), std::u16string_view(u"added"));
+        QCOMPARE(selected(w), 0);
     }
 };
 

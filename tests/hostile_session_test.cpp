@@ -7,6 +7,7 @@
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"
 #include "platform/MsgBox.h"
+#include "tests/WindowFixture.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -17,22 +18,12 @@
 
 namespace {
 
-QByteArray readAll(const QString& Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
+using namespace windowtest;
 
 void writeAll(const QString& Path, const QByteArray& Bytes) {
     QFile f(Path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(Bytes), Bytes.size());
-}
-
-QStringList linesOf(const FormMain& W) {
-    QStringList out;
-    for (int32_t i = 0; i < W.Lines.GetSize(); ++i)
-        out << QString::fromStdU16String(std::u16string(W.Lines.View(i)));
-    return out;
 }
 
 } // namespace
@@ -71,24 +62,24 @@ private slots:
         w->resize(640, 480);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QCOMPARE(w->FileName, path);
-        QCOMPARE(w->Lines.GetSize(), 5);
+        QCOMPARE(fileName(*w), path);
+        QCOMPARE(lines(*w).GetSize(), 5);
 
-        w->SelectedIndex = 0;
+        selected(*w) = 0;
         answers = {"DELTA", "echo", "ech"};
-        w->mnuEditEdit_Click();
-        w->mnuEditAddAfter_Click(); // "echo" after "DELTA", selected
-        w->mnuEditMoveDown_Click();
-        w->mnuEditMoveFirst_Click();
-        w->SelectedIndex = 2;
-        w->mnuEditDelete_Click(); // "charlie"
-        w->mnuEditSortReverse_Click();
-        w->mnuSortShuffle_Click();
-        w->mnuEditSort_Click();
-        w->SelectedIndex = -1;
-        w->mnuEditFind_Click();
+        w->mnuEditEdit->trigger();
+        w->mnuEditAddAfter->trigger(); // "echo" after "DELTA", selected
+        w->mnuEditMoveDown->trigger();
+        w->mnuEditMoveFirst->trigger();
+        selected(*w) = 2;
+        w->mnuEditDelete->trigger(); // "charlie"
+        w->mnuEditSortReverse->trigger();
+        w->mnuSortShuffle->trigger();
+        w->mnuEditSort->trigger();
+        selected(*w) = -1;
+        w->mnuEditFind->trigger();
         QVERIFY(answers.empty());
-        QCOMPARE(w->SelectedIndex, 3);
+        QCOMPARE(selected(*w), 3);
         const std::u16string escapes = std::u16string{0xDCFF, 0xDCFE} + u" bytes";
         const QStringList expected{"DELTA", "alpha", "bravo", "echo", QString::fromStdU16String(escapes)};
         QCOMPARE(linesOf(*w), expected);
@@ -103,7 +94,7 @@ private slots:
         w->OpenFile(dir.path());
         QCOMPARE(messages.size(), 3);
         QCOMPARE(linesOf(*w), expected);
-        QCOMPARE(w->FileName, path);
+        QCOMPARE(fileName(*w), path);
 
         // A binary file opens like any other; New empties the list again.
         QByteArray binary;
@@ -111,12 +102,12 @@ private slots:
             binary += char(i * 131 % 256);
         writeAll(dir.filePath("binary"), binary);
         w->OpenFile(dir.filePath("binary"));
-        QCOMPARE(w->FileName, dir.filePath("binary"));
-        QVERIFY(w->Lines.GetSize() > 100);
+        QCOMPARE(fileName(*w), dir.filePath("binary"));
+        QVERIFY(lines(*w).GetSize() > 100);
         w->DrawLines();
-        w->mnuEditSort_Click();
-        w->mnuFileNew_Click();
-        QCOMPARE(w->Lines.GetSize(), 0);
+        w->mnuEditSort->trigger();
+        w->mnuFileNew->trigger();
+        QCOMPARE(lines(*w).GetSize(), 0);
         QCOMPARE(messages.size(), 3);
         delete w;
     }

@@ -5,6 +5,7 @@
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/SingleLineEdit.h"
 #include "inputbox/modInputBoxEx.h"
+#include "tests/WindowFixture.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 namespace {
+
+using namespace windowtest;
 
 // The first key sequence the platform binds to a standard key.
 void press(QWidget* W, QKeySequence::StandardKey Key) {
@@ -76,16 +79,16 @@ private slots:
             FormMain form;
             form.StartUp(QString());
             const QString line = repeated(QStringLiteral("長い行 long line 😀 "), units);
-            form.Lines.Push(line.toStdU16String());
-            form.SelectedIndex = 0;
+            lines(form).Push(line.toStdU16String());
+            selected(form) = 0;
             modInputBoxEx::SetDialogDriver([](FormInputBoxEx& Box) {
                 Box.txtInput->setCursorPosition(Box.txtInput->text().size());
                 type(Box.txtInput, QStringLiteral("x"));
                 Box.cmdOK->click();
             });
-            form.mnuEditEdit_Click();
+            form.mnuEditEdit->trigger();
             modInputBoxEx::SetDialogDriver(nullptr);
-            QCOMPARE(QString::fromStdU16String(std::u16string(form.Lines.View(0))), line + QLatin1Char('x'));
+            QCOMPARE(QString::fromStdU16String(std::u16string(lines(form).View(0))), line + QLatin1Char('x'));
         }
     }
 

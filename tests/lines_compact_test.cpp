@@ -571,7 +571,7 @@ TEST(CompactLines, PaintingMatchesThePlainReference) {
                         rowmodel::VisibleText(LineView(s.reference[static_cast<size_t>(k)]), offset, maxUnits)
                             .AppendTo(want);
                     }
-                    EXPECT_EQ(rows[r].Text, want)
+                    EXPECT_EQ(rows[r].Number + rows[r].Text.ToU16String(), want)
                         << "row " << r << " offset " << offset << " max " << maxUnits;
                 }
             }

@@ -17,6 +17,11 @@ clsStringArray linesOf(std::initializer_list<std::u16string_view> texts) {
     return a;
 }
 
+// What the row reads: its number, then its text.
+std::u16string shown(const Row& R) {
+    return R.Number + std::u16string(R.Text);
+}
+
 struct Expected {
     int64_t index;
     RowRole role;
@@ -29,7 +34,7 @@ void expectRows(const std::vector<Row>& rows, const std::vector<Expected>& expec
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].Index, expected[i].index);
         EXPECT_EQ(rows[i].Role, expected[i].role);
-        EXPECT_TRUE(rows[i].Text == expected[i].text);
+        EXPECT_TRUE(shown(rows[i]) == expected[i].text);
     }
 }
 
@@ -104,7 +109,8 @@ TEST(RowModel, HorizontalOffset) {
         SCOPED_TRACE(c.offset);
         const auto rows = rowmodel::VisibleRows(lines, 0, 1, -1, c.offset, kWide);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_TRUE(rows[0].Text == c.text);
+        EXPECT_TRUE(shown(rows[0]) == c.text);
+        EXPECT_TRUE(rows[0].Number == u"0000000 : ");
         EXPECT_EQ(rows[0].Role, RowRole::Normal);
     }
 }
@@ -134,5 +140,41 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     clsStringArray lines;
     lines.Push(longLine);
     const auto rows = rowmodel::VisibleRows(lines, 0, 1, 0, 100, 50);
-    EXPECT_EQ(rows[0].Text.size(), 10u + 50u);
+    EXPECT_EQ(rows[0].Text.size(), 50u);
+    EXPECT_EQ(rows[0].Text.Narrow(), lines.View(0).Narrow() + 100); // a view, not a copy
+}
+
+// Bytes that did not decode (U+DC00 + byte) are runs of one unit each; the
+// low half of a surrogate pair in the same range is part of its character.
+TEST(RowModel, BytesAreRunsOfTheirOwn) {
+    using rowmodel::RunKind;
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<std::pair<RunKind, std::u16string>> runs;
+    };
+    const std::u16string byteFF(1, u'\xDCFF'), byte1B(1, u'\xDC1B'), byte80(1, u'\xDC80');
+    const Case cases[] = {
+        {"none", u"abc", {{RunKind::Characters, u"abc"}}},
+        {"empty", u"", {}},
+        {"between",
+         u";; " + byteFF + u"\u0702x",
+         {{RunKind::Characters, u";; "}, {RunKind::Byte, byteFF}, {RunKind::Characters, u"\u0702x"}}},
+        {"at both ends, one run each",
+         byte80 + byteFF + u"a" + byte1B,
+         {{RunKind::Byte, byte80},
+          {RunKind::Byte, byteFF},
+          {RunKind::Characters, u"a"},
+          {RunKind::Byte, byte1B}}},
+        {"a pair whose low half is in the range", u"a\U00010000b", {{RunKind::Characters, u"a\U00010000b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runs = rowmodel::SplitRuns(c.text);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].Kind, c.runs[i].first) << i;
+            EXPECT_TRUE(c.text.substr(runs[i].Start, runs[i].Length) == c.runs[i].second) << i;
+        }
+    }
 }

@@ -1,6 +1,6 @@
 // Selecting lines with the pointer and the arrow keys; the context menu.
 #include "editor/FormMain.h"
-#include "view/clsListSurface.h"
+#include "tests/WindowFixture.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -9,11 +9,7 @@
 
 namespace {
 
-void fill(FormMain& w, int count) {
-    w.Lines.InitSize(0);
-    for (int i = 0; i < count; ++i)
-        w.Lines.Push(QStringLiteral("line %1").arg(i).toStdU16String());
-}
+using namespace windowtest;
 
 void send(QWidget* target, QEvent::Type type, double y, Qt::MouseButton button, Qt::MouseButtons buttons) {
     const QPointF local(20, y);
@@ -30,26 +26,23 @@ class SelectionTest : public QObject {
     int T = 0, h = 0, n = 0;
 
     void press(double y, Qt::MouseButton b = Qt::LeftButton, Qt::MouseButtons held = {}) {
-        send(w->surface, QEvent::MouseButtonPress, y, b, held | b);
+        send(surfaceOf(*w), QEvent::MouseButtonPress, y, b, held | b);
     }
     void move(double y, Qt::MouseButtons held = Qt::LeftButton) {
-        send(w->surface, QEvent::MouseMove, y, Qt::NoButton, held);
+        send(surfaceOf(*w), QEvent::MouseMove, y, Qt::NoButton, held);
     }
     void release(double y, Qt::MouseButton b = Qt::LeftButton) {
-        send(w->surface, QEvent::MouseButtonRelease, y, b, {});
+        send(surfaceOf(*w), QEvent::MouseButtonRelease, y, b, {});
     }
 
 private slots:
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
-        w->resize(w->TwipsToPixelsX(6705), w->TwipsToPixelsY(5310) + 40);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        T = w->ToolBarHeight();
-        h = w->RowHeight();
-        n = w->VisibleRows();
+        w->resize(surfaceOf(*w)->TwipsToPixelsX(6705), surfaceOf(*w)->TwipsToPixelsY(5310) + 40);
+        QVERIFY(showWindow(*w));
+        T = surfaceOf(*w)->ToolBarHeight();
+        h = surfaceOf(*w)->RowHeight();
+        n = surfaceOf(*w)->VisibleRows();
         QVERIFY(n > 3);
     }
     void cleanup() {
@@ -60,32 +53,32 @@ private slots:
     void hitTestBoundary() {
         fill(*w, 1000);
         w->DrawLines();
-        w->VScroll.Value(100);
-        w->SelectedIndex = 0;
+        vscroll(*w).Value(100);
+        selected(*w) = 0;
         press(T);
         release(T);
-        QCOMPARE(w->SelectedIndex, 100);
+        QCOMPARE(selected(*w), 100);
         press(T - 1);
         release(T - 1);
-        QCOMPARE(w->SelectedIndex, 99);
+        QCOMPARE(selected(*w), 99);
         press(T + h - 0.5);
         release(T + h - 0.5);
-        QCOMPARE(w->SelectedIndex, 100);
+        QCOMPARE(selected(*w), 100);
         press(T + 3 * h);
         release(T + 3 * h);
-        QCOMPARE(w->SelectedIndex, 103);
-        QCOMPARE(w->VScroll.Value(), 100); // a press never scrolls
+        QCOMPARE(selected(*w), 103);
+        QCOMPARE(vscroll(*w).Value(), 100); // a press never scrolls
     }
 
     void pressPastTheEndKeepsSelectionButRepaints() {
         fill(*w, 3);
         w->DrawLines();
-        w->SelectedIndex = 1;
-        const int draws = w->DrawLinesCount;
+        selected(*w) = 1;
+        const int draws = drawCount(*w);
         press(T + 5 * h);
-        QCOMPARE(w->SelectedIndex, 1);
-        QVERIFY(w->DrawLinesCount > draws);
-        QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(w->surface));
+        QCOMPARE(selected(*w), 1);
+        QVERIFY(drawCount(*w) > draws);
+        QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(surfaceOf(*w)));
         release(T + 5 * h, Qt::RightButton); // any release ends the capture
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
@@ -95,55 +88,55 @@ private slots:
         w->DrawLines();
         const double y = T + n * h + 1; // on row n, below the last whole row
         press(y);
-        QCOMPARE(w->SelectedIndex, n);
-        QCOMPARE(w->VScroll.Value(), 0);
+        QCOMPARE(selected(*w), n);
+        QCOMPARE(vscroll(*w).Value(), 0);
         move(y);
-        QCOMPARE(w->VScroll.Value(), 1);
+        QCOMPARE(vscroll(*w).Value(), 1);
         release(y);
     }
 
     void dragBeyondEdgesScrollsByTheDistance() {
         fill(*w, 1000);
         w->DrawLines();
-        w->VScroll.Value(500);
+        vscroll(*w).Value(500);
         press(T + 2 * h);
-        QCOMPARE(w->SelectedIndex, 502);
+        QCOMPARE(selected(*w), 502);
         move(T - 3 * h + 1); // three rows above the top
-        QCOMPARE(w->SelectedIndex, 497);
-        QCOMPARE(w->VScroll.Value(), 497);
+        QCOMPARE(selected(*w), 497);
+        QCOMPARE(vscroll(*w).Value(), 497);
         move(T + (n + 4) * h + 1); // far below: k = 497 + n + 4
-        QCOMPARE(w->SelectedIndex, 497 + n + 4);
-        QCOMPARE(w->VScroll.Value(), 497 + n + 4 - n + 1);
+        QCOMPARE(selected(*w), 497 + n + 4);
+        QCOMPARE(vscroll(*w).Value(), 497 + n + 4 - n + 1);
         // Outside the list the selection stays and stays in view.
-        const int32_t kept = w->SelectedIndex;
-        w->VScroll.Value(0);
+        const int32_t kept = selected(*w);
+        vscroll(*w).Value(0);
         move(1e9);
-        QCOMPARE(w->SelectedIndex, kept);
-        QCOMPARE(w->VScroll.Value(), kept - n + 1);
+        QCOMPARE(selected(*w), kept);
+        QCOMPARE(vscroll(*w).Value(), kept - n + 1);
         move(-1e9);
-        QCOMPARE(w->SelectedIndex, kept);
+        QCOMPARE(selected(*w), kept);
         release(-1e9);
     }
 
     void moveWithOtherButtonsDoesNothing() {
         fill(*w, 100);
         w->DrawLines();
-        w->SelectedIndex = 5;
-        const int draws = w->DrawLinesCount;
+        selected(*w) = 5;
+        const int draws = drawCount(*w);
         move(T + 10 * h, Qt::LeftButton | Qt::RightButton);
         move(T + 10 * h, Qt::NoButton);
         move(T + 10 * h, Qt::MiddleButton);
-        QCOMPARE(w->SelectedIndex, 5);
-        QCOMPARE(w->DrawLinesCount, draws);
+        QCOMPARE(selected(*w), 5);
+        QCOMPARE(drawCount(*w), draws);
         // A left press counts whatever else is held.
         press(T + 7 * h, Qt::LeftButton, Qt::RightButton);
-        QCOMPARE(w->SelectedIndex, 7);
+        QCOMPARE(selected(*w), 7);
         release(T + 7 * h);
     }
 
     void arrows_data() {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("start");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("expected");
         QTest::newRow("down from none") << 5 << -1 << int(Qt::Key_Down) << 0;
@@ -159,41 +152,41 @@ private slots:
         QTest::newRow("other key") << 5 << 2 << int(Qt::Key_Left) << 2;
     }
     void arrows() {
-        QFETCH(int, lines);
-        QFETCH(int, selected);
+        QFETCH(int, count);
+        QFETCH(int, start);
         QFETCH(int, key);
         QFETCH(int, expected);
-        fill(*w, lines);
+        fill(*w, count);
         w->DrawLines();
         for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                            Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-            w->SelectedIndex = selected;
+            selected(*w) = start;
             QTest::keyClick(w, Qt::Key(key), mods);
-            QCOMPARE(w->SelectedIndex, expected);
+            QCOMPARE(selected(*w), expected);
         }
     }
 
     void arrowsReachWindowWhateverHasFocus() {
         fill(*w, 100);
         w->DrawLines();
-        w->SelectedIndex = 10;
+        selected(*w) = 10;
         w->cmdEdit->setFocus();
         QTest::keyClick(w->cmdEdit, Qt::Key_Down);
-        QCOMPARE(w->SelectedIndex, 11);
+        QCOMPARE(selected(*w), 11);
         w->hscData->setFocus();
         QTest::keyClick(w->hscData, Qt::Key_Up);
-        QCOMPARE(w->SelectedIndex, 10);
+        QCOMPARE(selected(*w), 10);
         // Auto-repeat: one line per repeated press, and the view follows.
         for (int i = 0; i < 60; ++i)
             QTest::simulateEvent(w->cmdEdit, true, Qt::Key_Down, {}, QString(), true);
-        QCOMPARE(w->SelectedIndex, 70);
-        QCOMPARE(w->VScroll.Value(), 70 - n + 1);
+        QCOMPARE(selected(*w), 70);
+        QCOMPARE(vscroll(*w).Value(), 70 - n + 1);
     }
 
     void rightButtonPopsUpEditMenu() {
         fill(*w, 10);
         w->DrawLines();
-        w->SelectedIndex = 3;
+        selected(*w) = 3;
         bool shown = false;
         QTimer::singleShot(50, this, [&] {
             shown = QApplication::activePopupWidget() == w->mnuEdit;
@@ -202,8 +195,8 @@ private slots:
         press(T + 6 * h, Qt::RightButton);
         release(T + 6 * h, Qt::RightButton);
         QVERIFY(shown);
-        QCOMPARE(w->SelectedIndex, 3);
-        QCOMPARE(w->VScroll.Value(), 0);
+        QCOMPARE(selected(*w), 3);
+        QCOMPARE(vscroll(*w).Value(), 0);
     }
 };
 

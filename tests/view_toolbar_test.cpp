@@ -4,7 +4,7 @@
 // pointer. Events go in through the window, as the platform delivers them.
 #include "editor/FormMain.h"
 #include "inputbox/FormInputBoxEx.h"
-#include "view/clsListSurface.h"
+#include "tests/WindowFixture.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +12,8 @@
 #include <QtTest>
 
 namespace {
+
+using namespace windowtest;
 
 // Counts the pointer events that reach the list surface.
 class SurfaceSpy : public QObject {
@@ -92,19 +94,14 @@ class ToolBarTest : public QObject {
 private slots:
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
-        w->resize(w->TwipsToPixelsX(6705), w->TwipsToPixelsY(5310) + 40);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        w->Lines.InitSize(0);
-        for (int i = 0; i < 100; ++i)
-            w->Lines.Push(QStringLiteral("line %1").arg(i).toStdU16String());
+        w->resize(surfaceOf(*w)->TwipsToPixelsX(6705), surfaceOf(*w)->TwipsToPixelsY(5310) + 40);
+        QVERIFY(showWindow(*w));
+        fill(*w, 100);
         w->DrawLines();
-        w->VScroll.Value(50); // a press above the first row would select line 49
-        w->SelectedIndex = 55;
+        vscroll(*w).Value(50); // a press above the first row would select line 49
+        selected(*w) = 55;
         w->DrawLines();
-        w->surface->installEventFilter(&spy);
+        surfaceOf(*w)->installEventFilter(&spy);
         spy.Events = 0;
         opened.clear();
         // A menu or a prompt that comes up is a failure; close it so the test goes on.
@@ -165,12 +162,12 @@ private slots:
         const QPoint at = widget == w->picToolBar ? QPoint(widget->width() - 10, widget->height() / 2)
                                                   : widget->rect().center();
         QCOMPARE(w->childAt(inWindow(widget, at)), widget);
-        const int32_t top = w->VScroll.Value();
+        const int32_t top = vscroll(*w).Value();
         perform(gesture, widget, at);
         QCOMPARE(spy.Events, 0);
-        QCOMPARE(w->SelectedIndex, 55);
+        QCOMPARE(selected(*w), 55);
         if (!target.endsWith(QLatin1String("Data")))
-            QCOMPARE(w->VScroll.Value(), top);
+            QCOMPARE(vscroll(*w).Value(), top);
         QCOMPARE(opened, QStringList());
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
@@ -178,14 +175,15 @@ private slots:
     // A drag that began on the list goes on over the toolbar: the list holds
     // the pointer, selects the line above the top row and scrolls to it.
     void dragFromTheListGoesOnOverTheToolbar() {
-        const int row = w->ToolBarHeight() + 2 * w->RowHeight() + w->RowHeight() / 2;
-        QTest::mousePress(window(), Qt::LeftButton, {}, inWindow(w->surface, QPoint(40, row)));
-        QCOMPARE(w->SelectedIndex, 52);
-        QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(w->surface));
+        const int row =
+            surfaceOf(*w)->ToolBarHeight() + 2 * surfaceOf(*w)->RowHeight() + surfaceOf(*w)->RowHeight() / 2;
+        QTest::mousePress(window(), Qt::LeftButton, {}, inWindow(surfaceOf(*w), QPoint(40, row)));
+        QCOMPARE(selected(*w), 52);
+        QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(surfaceOf(*w)));
         QTest::mouseMove(window(), inWindow(w->picToolBar, QPoint(w->picToolBar->width() - 10, 2)));
         QVERIFY(spy.Events >= 2);
-        QVERIFY(w->SelectedIndex < 50);
-        QCOMPARE(w->VScroll.Value(), w->SelectedIndex);
+        QVERIFY(selected(*w) < 50);
+        QCOMPARE(vscroll(*w).Value(), selected(*w));
         QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(w->picToolBar, QPoint(40, 2)));
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }

@@ -1,8 +1,7 @@
 #include "view/ListAccessible.h"
 
-#include "editor/FormMain.h"
+#include "view/ListSurface.h"
 #include "view/RowModel.h"
-#include "view/clsListSurface.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,14 +24,10 @@ constexpr std::size_t kMaxNameUnits = 4000;
 // and made again on demand.
 constexpr int kMaxCachedItems = 1024;
 
-QString rowText(const FormMain& Form, int32_t Index) {
+QString rowText(const ListSurface& Surface, int32_t Index) {
     std::u16string text = rowmodel::RowNumber(Index);
-    rowmodel::VisibleText(Form.Lines.View(Index), 0, kMaxNameUnits).AppendTo(text);
+    rowmodel::VisibleText(Surface.Doc().Lines.View(Index), 0, kMaxNameUnits).AppendTo(text);
     return QString::fromStdU16String(text);
-}
-
-bool formReady(const FormMain* Form) {
-    return Form && Form->surface && Form->picToolBar && Form->vscData && Form->hscData;
 }
 
 class LineList;
@@ -68,10 +63,10 @@ private:
 // The rows of the surface as a list of all the document's lines.
 class LineList : public QAccessibleInterface {
 public:
-    LineList(clsListSurface* Surface, FormMain* Form) : m_surface(Surface), m_form(Form) {}
+    explicit LineList(ListSurface* Surface) : m_surface(Surface) {}
     ~LineList() override { dropItems(); }
 
-    bool isValid() const override { return m_surface && m_form && formReady(m_form); }
+    bool isValid() const override { return m_surface && m_surface->HasControls(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_surface ? m_surface->window()->windowHandle() : nullptr; }
 
@@ -79,9 +74,9 @@ public:
         if (!isValid())
             return nullptr;
         const QPoint local = m_surface->mapFromGlobal(QPoint(X, Y));
-        if (local.x() < 0 || local.x() >= m_form->ListWidth() || local.y() < m_form->ToolBarHeight())
+        if (local.x() < 0 || local.x() >= m_surface->ListWidth() || local.y() < m_surface->ToolBarHeight())
             return nullptr;
-        const int32_t k = m_form->HitTest(local.y());
+        const int32_t k = m_surface->HitTest(local.y());
         return RowOf(k) >= 0 ? Item(k) : nullptr;
     }
 
@@ -89,30 +84,30 @@ public:
         return m_surface ? QAccessible::queryAccessibleInterface(m_surface.data()) : nullptr;
     }
     QAccessibleInterface* child(int Index) const override { return Item(Index); }
-    int childCount() const override { return isValid() ? m_form->Lines.GetSize() : 0; }
+    int childCount() const override { return isValid() ? doc().Lines.GetSize() : 0; }
 
     int indexOfChild(const QAccessibleInterface* Child) const override {
         const auto* item = dynamic_cast<const LineItem*>(Child);
-        return item && isValid() && m_form->Lines.IsExist(item->Index()) ? item->Index() : -1;
+        return item && isValid() && doc().Lines.IsExist(item->Index()) ? item->Index() : -1;
     }
 
     QAccessibleInterface* focusChild() const override {
-        return isValid() ? Item(m_form->SelectedIndex) : nullptr;
+        return isValid() ? Item(doc().SelectedIndex) : nullptr;
     }
 
     QString text(QAccessible::Text Kind) const override {
         if (Kind != QAccessible::Name || !isValid())
             return QString();
-        return QFileInfo(m_form->FileName).fileName();
+        return QFileInfo(doc().FileName).fileName();
     }
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
         if (!isValid())
             return QRect();
-        const int top = m_form->ToolBarHeight();
+        const int top = m_surface->ToolBarHeight();
         return QRect(m_surface->mapToGlobal(QPoint(0, top)),
-                     QSize(std::max(0, m_form->ListWidth()), std::max(0, m_form->ListHeight())));
+                     QSize(std::max(0, m_surface->ListWidth()), std::max(0, m_surface->ListHeight())));
     }
 
     QAccessible::Role role() const override { return QAccessible::List; }
@@ -125,20 +120,20 @@ public:
         return s;
     }
 
-    FormMain* Form() const { return m_form; }
-    clsListSurface* Surface() const { return m_surface; }
+    ListSurface* Surface() const { return m_surface; }
+    const ListSurface::Document& doc() const { return m_surface->Doc(); }
 
     // The screen row that shows line Index, or -1 when it is not on screen.
     int RowOf(int32_t Index) const {
-        if (!isValid() || !m_form->Lines.IsExist(Index))
+        if (!isValid() || !doc().Lines.IsExist(Index))
             return -1;
-        const int64_t row = static_cast<int64_t>(Index) - m_form->VScroll.Value();
-        return row >= 0 && row <= m_form->VisibleRows() ? static_cast<int>(row) : -1;
+        const int64_t row = static_cast<int64_t>(Index) - doc().VScroll.Value();
+        return row >= 0 && row <= m_surface->VisibleRows() ? static_cast<int>(row) : -1;
     }
 
     // The item of line Index, made on first use; null outside the list.
     LineItem* Item(int32_t Index) const {
-        if (!isValid() || !m_form->Lines.IsExist(Index))
+        if (!isValid() || !doc().Lines.IsExist(Index))
             return nullptr;
         if (const auto it = m_items.constFind(Index); it != m_items.cend()) {
             if (auto* known = static_cast<LineItem*>(QAccessible::accessibleInterface(it.value())))
@@ -159,13 +154,12 @@ private:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    QPointer<clsListSurface> m_surface;
-    FormMain* m_form;
+    QPointer<ListSurface> m_surface;
     mutable QHash<int32_t, QAccessible::Id> m_items;
 };
 
 bool LineItem::isValid() const {
-    return m_list->isValid() && m_list->Form()->Lines.IsExist(m_index);
+    return m_list->isValid() && m_list->doc().Lines.IsExist(m_index);
 }
 
 QWindow* LineItem::window() const {
@@ -179,17 +173,17 @@ QAccessibleInterface* LineItem::parent() const {
 QString LineItem::text(QAccessible::Text Kind) const {
     if (Kind != QAccessible::Name || !isValid())
         return QString();
-    return rowText(*m_list->Form(), m_index);
+    return rowText(*m_list->Surface(), m_index);
 }
 
 QRect LineItem::rect() const {
     const int row = m_list->RowOf(m_index);
     if (row < 0)
         return QRect();
-    const FormMain* form = m_list->Form();
-    const int h = form->RowHeight();
-    return QRect(m_list->Surface()->mapToGlobal(QPoint(0, form->ToolBarHeight() + row * h)),
-                 QSize(std::max(0, form->ListWidth()), h));
+    const ListSurface* surface = m_list->Surface();
+    const int h = surface->RowHeight();
+    return QRect(surface->mapToGlobal(QPoint(0, surface->ToolBarHeight() + row * h)),
+                 QSize(std::max(0, surface->ListWidth()), h));
 }
 
 QAccessible::State LineItem::state() const {
@@ -201,10 +195,9 @@ QAccessible::State LineItem::state() const {
         s.invisible = true;
         return s;
     }
-    const FormMain* form = m_list->Form();
-    if (form->SelectedIndex == m_index) {
+    if (m_list->doc().SelectedIndex == m_index) {
         s.selected = true;
-        s.focused = form->isActiveWindow();
+        s.focused = m_list->Surface()->isActiveWindow();
     }
     if (m_list->RowOf(m_index) < 0)
         s.offscreen = true;
@@ -214,8 +207,8 @@ QAccessible::State LineItem::state() const {
 // The surface: its child widgets as usual, then the list of lines.
 class SurfaceAccessible : public QAccessibleWidget {
 public:
-    SurfaceAccessible(clsListSurface* Surface, FormMain* Form)
-        : QAccessibleWidget(Surface, QAccessible::Client), m_list(new LineList(Surface, Form)) {
+    explicit SurfaceAccessible(ListSurface* Surface)
+        : QAccessibleWidget(Surface, QAccessible::Client), m_list(new LineList(Surface)) {
         m_listId = QAccessible::registerAccessibleInterface(m_list);
     }
     ~SurfaceAccessible() override { QAccessible::deleteAccessibleInterface(m_listId); }
@@ -247,14 +240,14 @@ public:
     void Announce() {
         if (!m_list->isValid())
             return;
-        const FormMain& form = *m_list->Form();
-        const int32_t size = form.Lines.GetSize();
+        const ListSurface::Document& doc = m_list->doc();
+        const int32_t size = doc.Lines.GetSize();
         if (size != m_announcedSize) {
             m_announcedSize = size;
             QAccessibleEvent reorder(m_list, QAccessible::ObjectReorder);
             g_listener(&reorder);
         }
-        const int32_t k = form.SelectedIndex;
+        const int32_t k = doc.SelectedIndex;
         LineItem* item = m_list->Item(k);
         if (!item) {
             m_announcedIndex = k;
@@ -275,7 +268,7 @@ public:
         QAccessibleEvent selected(item, QAccessible::Selection);
         g_listener(&selected);
         // Only the active window moves the screen reader's focus.
-        if (form.isActiveWindow()) {
+        if (m_list->Surface()->isActiveWindow()) {
             QAccessibleEvent focus(item, QAccessible::Focus);
             g_listener(&focus);
         }
@@ -290,11 +283,10 @@ private:
 };
 
 QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object) {
-    if (ClassName != QLatin1String("clsListSurface"))
+    if (ClassName != QLatin1String("ListSurface"))
         return nullptr;
-    auto* surface = qobject_cast<clsListSurface*>(Object);
-    auto* form = surface ? qobject_cast<FormMain*>(surface->window()) : nullptr;
-    return form ? new SurfaceAccessible(surface, form) : nullptr;
+    auto* surface = qobject_cast<ListSurface*>(Object);
+    return surface ? new SurfaceAccessible(surface) : nullptr;
 }
 
 } // namespace
@@ -309,11 +301,12 @@ void Install() {
     (void)installed;
 }
 
-void SelectionChanged(FormMain& Form) {
+void SelectionChanged(ListSurface& Surface) {
     // Without a screen reader the toolkit drops every announcement: skip the work.
-    if ((!QAccessible::isActive() && g_listener == &QAccessible::updateAccessibility) || !formReady(&Form))
+    if ((!QAccessible::isActive() && g_listener == &QAccessible::updateAccessibility) ||
+        !Surface.HasControls())
         return;
-    if (auto* iface = dynamic_cast<SurfaceAccessible*>(QAccessible::queryAccessibleInterface(Form.surface)))
+    if (auto* iface = dynamic_cast<SurfaceAccessible*>(QAccessible::queryAccessibleInterface(&Surface)))
         iface->Announce();
 }
 

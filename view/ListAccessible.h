@@ -5,7 +5,7 @@
 // costs in proportion to the number of lines.
 #pragma once
 
-class FormMain;
+class ListSurface;
 class QAccessibleEvent;
 
 namespace listaccessible {
@@ -17,7 +17,7 @@ void Install();
 // Called after every repaint of the rows: when a screen reader is connected
 // and the selected line (or its text) is not the one last announced, announces
 // it. Costs one test when none is.
-void SelectionChanged(FormMain& Form);
+void SelectionChanged(ListSurface& Surface);
 
 // Where the announcements go: QAccessible::updateAccessibility by default.
 // A listener set here (tests) hears them whether a screen reader is connected

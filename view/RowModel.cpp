@@ -48,12 +48,28 @@ std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t
         if (exists) {
             const auto k = static_cast<int32_t>(row.Index);
             row.Role = k == SelectedIndex ? RowRole::Selected : RowRole::Normal;
-            row.Text = RowNumber(k);
-            VisibleText(Lines.View(k), Offset, MaxUnits).AppendTo(row.Text);
+            row.Number = RowNumber(k);
+            row.Text = VisibleText(Lines.View(k), Offset, MaxUnits);
         }
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<TextRun> SplitRuns(std::u16string_view Text) {
+    std::vector<TextRun> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (!IsByteUnit(Text, i))
+            continue;
+        if (i > start)
+            runs.push_back({RunKind::Characters, start, i - start});
+        runs.push_back({RunKind::Byte, i, 1});
+        start = i + 1;
+    }
+    if (start < Text.size())
+        runs.push_back({RunKind::Characters, start, Text.size() - start});
+    return runs;
 }
 
 } // namespace rowmodel

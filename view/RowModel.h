@@ -23,7 +23,13 @@ enum class RowRole {
 struct Row {
     int64_t Index = 0; // the line index shown on the row (f + i)
     RowRole Role = RowRole::Workspace;
-    std::u16string Text; // "0000000 : " + the visible part of the line; empty for Workspace
+    // "0000000 : ", drawn as a run of its own so that it reads as a number
+    // whatever script the line is in; empty for Workspace.
+    std::u16string Number;
+    // The line from the horizontal offset on, at most MaxUnits of it (a view
+    // into the list in the line's own form, valid until the list changes);
+    // empty for Workspace.
+    LineView Text;
 };
 
 // "0000000 : ": the index with at least seven digits, then " : ".
@@ -36,9 +42,26 @@ LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits)
 
 // The rows of a repaint: RowCount rows (n + 1; none when negative) starting
 // with line First. Only the lines on those rows are looked at, and of each
-// only MaxUnits code units, so the cost depends neither on the number of
-// lines nor on their length.
+// at most MaxUnits code units are offered for drawing, so the cost depends
+// neither on the number of lines nor on their length.
 std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t RowCount,
                              int32_t SelectedIndex, int32_t Offset, std::size_t MaxUnits);
+
+// A byte that did not decode, kept in the text as U+DC00 + byte: a unit
+// U+DC00..U+DCFF that is not the second half of a surrogate pair.
+inline bool IsByteUnit(std::u16string_view Text, std::size_t I) {
+    const char16_t u = Text[I];
+    return u >= 0xDC00 && u <= 0xDCFF && !(I > 0 && Text[I - 1] >= 0xD800 && Text[I - 1] <= 0xDBFF);
+}
+
+// What a stretch of a row's text is drawn as: characters, or one byte that
+// did not decode (shown as what it is, apart from the characters around it).
+enum class RunKind { Characters, Byte };
+struct TextRun {
+    RunKind Kind = RunKind::Characters;
+    std::size_t Start = 0;
+    std::size_t Length = 0;
+};
+std::vector<TextRun> SplitRuns(std::u16string_view Text);
 
 } // namespace rowmodel

@@ -1,0 +1,204 @@
+#include "files/CharsetDetect.h"
+
+#if ROWSMITH_HAVE_UCHARDET
+#include <uchardet/uchardet.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace linefile {
+
+namespace {
+
+inline bool isCont(uint8_t B) {
+    return (B & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at S[I] (a non-ASCII byte), or 0.
+size_t utf8Sequence(const uint8_t* S, size_t N, size_t I) {
+    const uint8_t b = S[I];
+    size_t length = 0;
+    uint8_t lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (I + length > N || S[I + 1] < lo || S[I + 1] > hi)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (!isCont(S[I + k]))
+            return 0;
+    return length;
+}
+
+#if ROWSMITH_HAVE_UCHARDET
+struct DetectorDeleter {
+    void operator()(uchardet* D) const { uchardet_delete(D); }
+};
+
+// The detector's name for the sample's character set, or "".
+std::string ask(std::string_view Sample) {
+    const std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
+    if (!detector)
+        return {};
+    // In small pieces: handed a large buffer at once the detector takes
+    // several times as long (0.5 s instead of 0.08 s for a megabyte).
+    constexpr size_t Piece = 4096;
+    for (size_t at = 0; at < Sample.size(); at += Piece) {
+        const std::string_view piece = Sample.substr(at, Piece);
+        if (uchardet_handle_data(detector.get(), piece.data(), piece.size()) != 0)
+            return {};
+    }
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    return name ? std::string(name) : std::string();
+}
+#else
+// A cross build without the detector (files/CMakeLists.txt): no answer.
+std::string ask(std::string_view) {
+    return {};
+}
+#endif
+
+// The sets the detector names in which characters take more than one byte:
+// for those the exact round trip is evidence of its own.
+bool isMultiByte(const std::string& Name) {
+    static const char* const Names[] = {"SHIFT_JIS",   "EUC-JP",   "ISO-2022-JP", "GB18030",  "HZ-GB-2312",
+                                        "ISO-2022-CN", "BIG5",     "EUC-TW",      "EUC-KR",   "UHC",
+                                        "ISO-2022-KR", "UTF-8",    "UTF-16",      "UTF-16BE", "UTF-16LE",
+                                        "UTF-32",      "UTF-32BE", "UTF-32LE"};
+    return std::any_of(std::begin(Names), std::end(Names), [&](const char* N) { return Name == N; });
+}
+
+// The sample with every double-byte character of CP932's extension rows
+// (lead bytes 0xED, 0xEE and 0xF0..0xFC) replaced by 漢 (0x8A 0xBF), read as
+// Shift_JIS is read; empty when it has none.
+std::string withoutCp932Extensions(std::string_view Sample) {
+    std::string out;
+    bool any = false;
+    const auto* s = reinterpret_cast<const uint8_t*>(Sample.data());
+    const size_t n = Sample.size();
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = s[i];
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const bool trail = i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFC && s[i + 1] != 0x7F;
+        if (!lead || !trail) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        if (b == 0xED || b == 0xEE || b >= 0xF0) {
+            out += "\x8A\xBF";
+            any = true;
+        } else {
+            out.append(Sample.substr(i, 2));
+        }
+        i += 2;
+    }
+    return any ? out : std::string();
+}
+
+void addCandidates(const std::string& Name, std::vector<std::string>& Out) {
+    const auto add = [&](const char* N) {
+        if (std::find(Out.begin(), Out.end(), N) == Out.end())
+            Out.emplace_back(N);
+    };
+    if (Name.empty() || Name == "ASCII")
+        return;
+    if (Name == "SHIFT_JIS") {
+        add("CP932");
+        add("SHIFT_JIS");
+        return;
+    }
+    add(Name.c_str());
+}
+
+} // namespace
+
+ByteCensus TakeCensus(std::string_view Bytes) {
+    ByteCensus census;
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
+    const size_t n = Bytes.size();
+    census.HasNul = std::memchr(s, 0, n) != nullptr;
+    // Eight bytes at a time: mostly ASCII text goes by fast.
+    constexpr uint64_t High = 0x8080808080808080ull;
+    size_t first = std::string_view::npos;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        const uint64_t high = word & High;
+        if (high == 0)
+            continue;
+        census.NonAscii += static_cast<size_t>(std::popcount(high));
+        if (first == std::string_view::npos)
+            first = i + static_cast<size_t>((std::endian::native == std::endian::little
+                                                 ? std::countr_zero(high)
+                                                 : std::countl_zero(high)) /
+                                            8);
+    }
+    for (; i < n; ++i) {
+        if (s[i] < 0x80)
+            continue;
+        ++census.NonAscii;
+        if (first == std::string_view::npos)
+            first = i;
+    }
+    if (first == std::string_view::npos)
+        return census;
+
+    const size_t lineStart = Bytes.rfind('\n', first);
+    census.Sample =
+        Bytes.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1).substr(0, kDetectorSampleBytes);
+    const auto* p = reinterpret_cast<const uint8_t*>(census.Sample.data());
+    const size_t m = census.Sample.size();
+    for (size_t k = 0; k < m;) {
+        if (p[k] < 0x80) {
+            ++k;
+        } else if (const size_t length = utf8Sequence(p, m, k)) {
+            census.Utf8Valid += length;
+            k += length;
+        } else {
+            ++census.Utf8Invalid;
+            ++k;
+        }
+    }
+    return census;
+}
+
+std::vector<std::string> CharsetCandidates(std::string_view Bytes) {
+    const ByteCensus census = TakeCensus(Bytes);
+    if (census.HasNul || census.NonAscii < kMinNonAsciiBytes)
+        return {};
+    if (census.Utf8Valid >= kUtf8ValidPerInvalid * census.Utf8Invalid)
+        return {"UTF-8"};
+
+    // Before the first line with a non-ASCII byte there is nothing that
+    // tells one character set from another.
+    const std::string_view sample = census.Sample;
+    const std::string first = ask(sample);
+    std::vector<std::string> candidates;
+    if (first != "SHIFT_JIS" && !isMultiByte(first)) {
+        const std::string masked = withoutCp932Extensions(sample);
+        if (!masked.empty() && ask(masked) == "SHIFT_JIS")
+            addCandidates("SHIFT_JIS", candidates);
+    }
+    addCandidates(first, candidates);
+    return candidates;
+}
+
+} // namespace linefile

@@ -1,0 +1,100 @@
+#include "files/FileCommands.h"
+
+#include "files/PathText.h"
+#include "files/modCommonDialog.h"
+#include "platform/MsgBox.h"
+#include "platform/WaitCursor.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+#include <string>
+
+namespace filecommands {
+
+namespace {
+
+constexpr int64_t kWaitBytes = 4 << 20; // the wait cursor from 4 MB on
+constexpr int64_t kWaitLines = 200000;
+
+const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QStringLiteral("*.*");
+
+// The path's own bytes (files/PathText.h).
+std::string pathBytes(const QString& Name) {
+    return linefile::TextToPath(Name.toStdU16String());
+}
+
+} // namespace
+
+std::optional<QString> AskFileToOpen(QWidget* Owner) {
+    modCommonDialog::OPENFILENAME record;
+    modCommonDialog::InitOpenFileName(
+        record, Owner, kFilter, 250, 250, QString(), QStringLiteral("ファイルを開く"),
+        modCommonDialog::OFN_FILEMUSTEXIST | modCommonDialog::OFN_PATHMUSTEXIST |
+            modCommonDialog::OFN_HIDEREADONLY,
+        QString());
+    QString chosen;
+    if (!modCommonDialog::GetOpenFileName(record, chosen))
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> AskFileToSave(QWidget* Owner) {
+    modCommonDialog::OPENFILENAME record;
+    modCommonDialog::InitOpenFileName(
+        record, Owner, kFilter, 250, 250, QString(), QStringLiteral("ファイルを保存"),
+        modCommonDialog::OFN_OVERWRITEPROMPT | modCommonDialog::OFN_HIDEREADONLY, QString());
+    QString chosen;
+    if (!modCommonDialog::GetSaveFileName(record, chosen))
+        return std::nullopt;
+    return chosen;
+}
+
+linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn) {
+    const std::string path = pathBytes(Name);
+    std::error_code ignored;
+    platform::WaitCursor wait(int64_t(std::filesystem::file_size(path, ignored)), kWaitBytes);
+    return linefile::ReadLineFile(path, linefile::LocaleCodec(), Lines, &ReadIn);
+}
+
+linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
+                                  const linefile::Codec& Charset) {
+    platform::WaitCursor wait(Lines.GetSize(), kWaitLines);
+    return linefile::WriteLineFile(pathBytes(Name), Lines, Charset);
+}
+
+void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,
+                   linefile::FileAccess Access, const linefile::Codec& Charset) {
+    platform::MsgBox(
+        Owner, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Access, Charset)));
+}
+
+std::optional<QString> StartupFile(const QString& Argument) {
+    // Every double quote goes, wherever it stands; nothing else is trimmed or split.
+    QString path = Argument;
+    path.remove(QLatin1Char('"'));
+    const std::string bytes = pathBytes(path);
+    if (path.isEmpty() || !linefile::IsExistingFile(bytes))
+        return std::nullopt;
+    // The full path, so that a later Save writes this file whatever the
+    // current folder has become by then; made absolute by putting the folder
+    // in front, since ".." after a symbolic link is not the folder that
+    // removing it as text would give.
+    return QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes)));
+}
+
+std::optional<QString> TakeDroppedFile(QDropEvent* Event) {
+    const QMimeData* data = Event->mimeData();
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    const QUrl first = data->urls().first();
+    if (!first.isLocalFile())
+        return std::nullopt;
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    return first.toLocalFile();
+}
+
+} // namespace filecommands

@@ -1,0 +1,44 @@
+// The file side of Open..., Save, Save As..., the start-up file and file
+// drop: the dialogs with their settings, reading and writing a document by
+// its name (with the wait cursor on large files), and the message for a
+// failure. The window wires its menu items and its document to these.
+#pragma once
+
+#include "files/LineFile.h"
+#include "lines/clsStringArray.h"
+
+#include <QString>
+
+#include <optional>
+
+class QDropEvent;
+class QWidget;
+
+namespace filecommands {
+
+// The open dialog ("ファイルを開く"): the chosen file's full path, or none
+// when the user cancelled. The current folder becomes the chosen file's folder.
+std::optional<QString> AskFileToOpen(QWidget* Owner);
+// The save dialog ("ファイルを保存"), which asks before it names an existing file.
+std::optional<QString> AskFileToSave(QWidget* Owner);
+
+// Reads the file Name names into Lines (replaced only on success) and tells
+// the character set it was read in.
+linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn);
+// Writes Lines to the file Name names, in Charset.
+linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
+                                  const linefile::Codec& Charset);
+
+// The message box for a failure to open or save the file Name names.
+void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,
+                   linefile::FileAccess Access, const linefile::Codec& Charset);
+
+// The start-up file: the argument text with every double quote removed,
+// made absolute, when it names an existing regular file; else none.
+std::optional<QString> StartupFile(const QString& Argument);
+
+// A drop: the first dropped entry when it is a local file (the drop is then
+// accepted as a copy); else none.
+std::optional<QString> TakeDroppedFile(QDropEvent* Event);
+
+} // namespace filecommands

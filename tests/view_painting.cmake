@@ -1,0 +1,1 @@
+rs_add_widget_test(view_painting_test view_painting_test.cpp)

@@ -1,0 +1,272 @@
+#include "view/ListSurface.h"
+
+#include "platform/ScrollBar16.h"
+#include "platform/Twips.h"
+#include "view/ListAccessible.h"
+#include "view/RowModel.h"
+#include "view/RowPainter.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The line under a pointer at height Y (pixels from the top of the surface):
+// floor((Y - T) / h) + f, in floating point so that a pointer just above the
+// first row gives f - 1. Heights far outside the window give an index far
+// outside the list; the result is held within 32 bits.
+int32_t lineAt(double Y, int T, int h, int32_t f) {
+    const double row = std::floor((Y - T) / (h > 0 ? h : 1));
+    const double k = row + static_cast<double>(f);
+    if (k < -2147483648.0)
+        return INT32_MIN;
+    if (k > 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int32_t>(k);
+}
+
+} // namespace
+
+ListSurface::ListSurface(QWidget* Parent, const Document& Doc, Owner& Owner)
+    : QWidget(Parent), m_doc(Doc), m_owner(Owner) {
+    setObjectName(QStringLiteral("surface"));
+    setAutoFillBackground(true);
+}
+
+// The bars are children of the surface; their last notifications must not
+// reach a document that is going away.
+ListSurface::~ListSurface() {
+    if (m_vertical)
+        m_vertical->disconnect(this);
+    if (m_horizontal)
+        m_horizontal->disconnect(this);
+    if (m_doc.VScroll.ScrollBar() == m_verticalAdapter.get())
+        m_doc.VScroll.ScrollBar(nullptr);
+}
+
+void ListSurface::SetControls(QWidget* ToolBar, QScrollBar* Vertical, QScrollBar* Horizontal) {
+    m_toolBar = ToolBar;
+    m_vertical = Vertical;
+    m_horizontal = Horizontal;
+    // Direct connections: a write of the position runs the handler before the write returns.
+    connect(m_vertical, &QScrollBar::valueChanged, this, &ListSurface::verticalChanged, Qt::DirectConnection);
+    connect(m_horizontal, &QScrollBar::valueChanged, this, &ListSurface::DrawLines, Qt::DirectConnection);
+    m_verticalAdapter = std::make_unique<ScrollBar16>(m_vertical);
+}
+
+void ListSurface::BindVScroll() {
+    m_doc.VScroll.ScrollBar(m_verticalAdapter.get());
+}
+
+int ListSurface::TwipsToPixelsX(double Twips) const {
+    return platform::TwipsToPixels(Twips, logicalDpiX());
+}
+
+int ListSurface::TwipsToPixelsY(double Twips) const {
+    return platform::TwipsToPixels(Twips, logicalDpiY());
+}
+
+int ListSurface::ToolBarHeight() const {
+    return m_toolBar->height();
+}
+
+int ListSurface::RowHeight() const {
+    return std::max(1, QFontMetrics(font()).height());
+}
+
+int ListSurface::ListWidth() const {
+    return width() - m_vertical->width();
+}
+
+int ListSurface::ListHeight() const {
+    return height() - ToolBarHeight() - m_horizontal->height();
+}
+
+int ListSurface::VisibleRows() const {
+    return static_cast<int>(std::floor(static_cast<double>(ListHeight()) / RowHeight()));
+}
+
+int32_t ListSurface::HitTest(double Y) const {
+    return lineAt(Y, ToolBarHeight(), RowHeight(), m_doc.VScroll.Value());
+}
+
+qreal ListSurface::narrowestAdvance() const {
+    // The narrowest printable ASCII character gives the first guess of how
+    // many characters fill a row. It is measured once per font, not on every paint.
+    const QFont current = font();
+    if (m_narrowestAdvance <= 0 || current != m_narrowestFont) {
+        const QFontMetricsF metrics(current);
+        qreal narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
+        for (char16_t c = 0x21; c < 0x7F; ++c)
+            narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+        m_narrowestAdvance = std::max<qreal>(narrowest, 1.0);
+        m_narrowestFont = current;
+    }
+    return m_narrowestAdvance;
+}
+
+void ListSurface::DrawLines() {
+    ++m_drawCount;
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int n = VisibleRows();
+    // The rows are painted by the paint event, from the state as it is now.
+    if (n >= 0 && W > 0)
+        repaint(0, T, W, (n + 1) * RowHeight());
+    const int32_t size = m_doc.Lines.GetSize();
+    m_doc.VScroll.Max(size >= 1 ? size - 1 : 0);
+    if (n > 1)
+        m_vertical->setPageStep(n - 1);
+    listaccessible::SelectionChanged(*this);
+}
+
+void ListSurface::Focus() {
+    const int n = VisibleRows();
+    const int32_t f = m_doc.VScroll.Value();
+    const int32_t selected = m_doc.SelectedIndex;
+    if (f > selected) {
+        if (selected >= 0)
+            m_doc.VScroll.Value(selected);
+        return;
+    }
+    const int64_t g = static_cast<int64_t>(selected) - n + 1;
+    if (f < g)
+        m_doc.VScroll.Value(static_cast<int32_t>(std::min<int64_t>(g, std::numeric_limits<int32_t>::max())));
+}
+
+void ListSurface::paintEvent(QPaintEvent* Event) {
+    QPainter painter(this);
+    // Only the rows that meet the area asked for are painted.
+    painter.setClipRect(Event->rect());
+    paintRows(painter);
+}
+
+void ListSurface::paintRows(QPainter& Painter) {
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int h = RowHeight();
+    const int n = VisibleRows();
+    if (n < 0 || W <= 0)
+        return;
+
+    int first = 0;
+    int last = n;
+    if (Painter.hasClipping()) {
+        const QRect clip = Painter.clipBoundingRect().toAlignedRect();
+        first = std::max(first, (clip.top() - T) / h);
+        last = std::min(last, (clip.bottom() - T) / h);
+        if (clip.bottom() < T || first > last)
+            return;
+    }
+
+    const int32_t f = m_doc.VScroll.Value();
+    const auto rows =
+        rowmodel::VisibleRows(m_doc.Lines, static_cast<int64_t>(f) + first, last - first + 1,
+                              m_doc.SelectedIndex, m_horizontal->value(), RowPainter::kMaxUnits);
+    const QPalette& colours = palette();
+    Painter.setFont(font());
+    RowPainter rowPainter(Painter, font(), narrowestAdvance());
+    std::u16string units; // a row's text held one byte a unit, widened for drawing
+    for (int i = first; i <= last; ++i) {
+        const rowmodel::Row& row = rows[static_cast<std::size_t>(i - first)];
+        const QRect band(0, T + i * h, W, h);
+        QColor text, bytes;
+        switch (row.Role) {
+        case rowmodel::RowRole::Workspace:
+            Painter.fillRect(band, colours.color(QPalette::Active, QPalette::Mid));
+            continue;
+        case rowmodel::RowRole::Selected:
+            Painter.fillRect(band, colours.color(QPalette::Active, QPalette::Highlight));
+            text = bytes = colours.color(QPalette::Active, QPalette::HighlightedText);
+            break;
+        case rowmodel::RowRole::Normal:
+            Painter.fillRect(band, colours.color(QPalette::Active, QPalette::Base));
+            text = colours.color(QPalette::Active, QPalette::Text);
+            bytes = colours.color(QPalette::Active, QPalette::Link);
+            break;
+        }
+        rowPainter.Draw(band.top(), row.Number, row.Text.Widened(units), text, bytes, W);
+    }
+}
+
+void ListSurface::resizeEvent(QResizeEvent*) {
+    layoutBars();
+}
+
+void ListSurface::layoutBars() {
+    // The toolbar is docked across the top at the full width.
+    m_toolBar->setGeometry(0, 0, width(), m_toolBar->height());
+
+    const int T = ToolBarHeight();
+    const int W = ListWidth();
+    const int L = ListHeight();
+    // Each bar is placed on its own: a bar that would get a negative size keeps
+    // its place, and the other is still placed.
+    if (L >= 0)
+        m_vertical->setGeometry(W, T, m_vertical->width(), L);
+    if (W >= 0)
+        m_horizontal->setGeometry(0, T + L, W, m_horizontal->height());
+}
+
+void ListSurface::verticalChanged() {
+    m_doc.VScroll.Update();
+    DrawLines();
+}
+
+void ListSurface::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) {
+        const int32_t k = HitTest(Event->position().y());
+        if (m_doc.Lines.IsExist(k))
+            m_doc.SelectedIndex = k;
+        DrawLines();
+        grabMouse();
+    } else if (Event->button() == Qt::RightButton) {
+        // Commands chosen there act on the selected line, not on the row under the pointer.
+        m_owner.ShowEditMenu(Event->globalPosition().toPoint());
+    }
+}
+
+void ListSurface::mouseMoveEvent(QMouseEvent* Event) {
+    if (Event->buttons() != Qt::LeftButton)
+        return;
+    const int32_t k = HitTest(Event->position().y());
+    if (m_doc.Lines.IsExist(k))
+        m_doc.SelectedIndex = k;
+    Focus();
+    DrawLines();
+}
+
+void ListSurface::mouseReleaseEvent(QMouseEvent*) {
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void ListSurface::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton)
+        m_owner.EditByDoubleClick();
+}
+
+void ListSurface::KeyDown(int KeyCode) {
+    int32_t& selected = m_doc.SelectedIndex;
+    if (KeyCode == Qt::Key_Up) {
+        if (selected <= 0)
+            return;
+        --selected;
+    } else if (KeyCode == Qt::Key_Down) {
+        if (selected >= m_doc.Lines.GetSize() - 1)
+            return;
+        ++selected;
+    } else {
+        return;
+    }
+    Focus();
+    DrawLines();
+}

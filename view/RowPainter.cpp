@@ -1,0 +1,209 @@
+#include "view/RowPainter.h"
+
+#include "view/RowModel.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kNumberCharacters = QStringLiteral("0123456789 :");
+
+// Characters that are never seen and join nothing: left out of what is laid
+// out, so that a long run of them costs no shaping.
+bool isInvisible(char16_t U) {
+    return U == 0x200B || U == 0x2060 || U == 0xFEFF;
+}
+
+// Lays out Text as one line, left to right, never wrapped.
+std::unique_ptr<QTextLayout> layOut(std::u16string_view Text, const QFont& Font, qreal& Width) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(Text.size()));
+    for (const char16_t u : Text)
+        if (!isInvisible(u))
+            text.append(QChar(u));
+    auto layout = std::make_unique<QTextLayout>(text, Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    Width = line.isValid() ? line.horizontalAdvance() : 0;
+    return layout;
+}
+
+// The first Count units of Text, a surrogate pair at the cut kept whole.
+std::u16string_view cut(std::u16string_view Text, std::size_t Count) {
+    if (Count >= Text.size())
+        return Text;
+    if (Count > 0 && Text[Count - 1] >= 0xD800 && Text[Count - 1] <= 0xDBFF && Text[Count] >= 0xDC00 &&
+        Text[Count] <= 0xDFFF)
+        ++Count;
+    return Text.substr(0, Count);
+}
+
+// True for a unit that takes at least the room of the narrowest printable
+// ASCII character: printable ASCII and Latin-1 (but the soft hyphen), and the
+// CJK, kana and Hangul blocks (but their combining marks). A row of such
+// units is full once their count times that room fills it, so it needs no
+// measuring before it is drawn.
+bool isPlain(char16_t U) {
+    if (U < 0x20)
+        return false;
+    if (U < 0x7F)
+        return true;
+    if (U < 0xA0)
+        return false;
+    if (U <= 0xFF)
+        return U != 0xAD;
+    if (U >= 0x3000 && U <= 0x9FFF)
+        return !(U >= 0x302A && U <= 0x302F) && U != 0x3099 && U != 0x309A;
+    return (U >= 0xAC00 && U <= 0xD7A3) || (U >= 0xF900 && U <= 0xFAFF) || (U >= 0xFF01 && U <= 0xFF9F);
+}
+
+} // namespace
+
+RowPainter::RowPainter(QPainter& Painter, const QFont& Font, qreal NarrowestAdvance)
+    : m_painter(Painter), m_font(Font), m_metrics(Font), m_byteFont(Font),
+      m_narrowest(std::max<qreal>(NarrowestAdvance, 1)) {
+    m_ascent = m_metrics.ascent();
+    m_height = m_metrics.height();
+    // The byte's value in small hex digits, in a tinted box a little apart
+    // from its neighbours.
+    if (m_byteFont.pointSizeF() > 0)
+        m_byteFont.setPointSizeF(m_byteFont.pointSizeF() * 0.75);
+    else
+        m_byteFont.setPixelSize(std::max(1, static_cast<int>(m_byteFont.pixelSize() * 0.75)));
+    m_byteWidth = QFontMetricsF(m_byteFont).horizontalAdvance(QStringLiteral("FF")) + 8;
+    m_hexFont = QRawFont::fromFont(m_byteFont);
+    if (m_hexFont.isValid()) {
+        m_hexGlyphs = m_hexFont.glyphIndexesForString(QStringLiteral("0123456789ABCDEF"));
+        m_hexAdvances = m_hexFont.advancesForGlyphIndexes(m_hexGlyphs);
+        if (m_hexGlyphs.size() != 16 || m_hexGlyphs.contains(0))
+            m_hexFont = QRawFont();
+    }
+    m_numberFont = QRawFont::fromFont(m_font);
+    if (m_numberFont.isValid()) {
+        m_numberGlyphs = m_numberFont.glyphIndexesForString(kNumberCharacters);
+        m_numberAdvances = m_numberFont.advancesForGlyphIndexes(m_numberGlyphs);
+        if (m_numberGlyphs.size() != kNumberCharacters.size() || m_numberGlyphs.contains(0))
+            m_numberFont = QRawFont();
+    }
+}
+
+qreal RowPainter::drawNumber(std::u16string_view Number, qreal Baseline) {
+    // Digits, blanks and the colon, straight from the window's font: no
+    // shaping, and nothing of the line's script can reach them.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(Number.size()));
+    positions.reserve(static_cast<qsizetype>(Number.size()));
+    qreal x = 0;
+    for (const char16_t u : Number) {
+        const qsizetype k = kNumberCharacters.indexOf(QChar(u));
+        if (k < 0 || !m_numberFont.isValid()) {
+            // Not a character of a number: shaped as any text is.
+            const QString text = QString::fromUtf16(Number.data(), static_cast<qsizetype>(Number.size()));
+            m_painter.drawText(QPointF(0, Baseline), text);
+            return m_metrics.horizontalAdvance(text);
+        }
+        glyphs.append(m_numberGlyphs[k]);
+        positions.append(QPointF(x, 0));
+        x += m_numberAdvances[k].x();
+    }
+    QGlyphRun run;
+    run.setRawFont(m_numberFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_painter.drawGlyphRun(QPointF(0, Baseline), run);
+    return x;
+}
+
+void RowPainter::drawByte(unsigned Byte, qreal X, int Top, const QColor& Colour) {
+    const QRectF box(X + 1, Top + 1, m_byteWidth - 2, m_height - 2);
+    QColor tint = Colour;
+    tint.setAlpha(40);
+    m_painter.setPen(Colour);
+    m_painter.setBrush(tint);
+    m_painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    if (!m_hexFont.isValid())
+        return;
+    const quint32 glyphs[] = {m_hexGlyphs[Byte >> 4], m_hexGlyphs[Byte & 15]};
+    const qreal first = m_hexAdvances[Byte >> 4].x(), width = first + m_hexAdvances[Byte & 15].x();
+    const QPointF origin(box.center().x() - width / 2,
+                         box.center().y() + (m_hexFont.ascent() - m_hexFont.descent()) / 2);
+    QGlyphRun run;
+    run.setRawFont(m_hexFont);
+    run.setGlyphIndexes(QList<quint32>(std::begin(glyphs), std::end(glyphs)));
+    run.setPositions({QPointF(0, 0), QPointF(first, 0)});
+    m_painter.drawGlyphRun(origin, run);
+}
+
+void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view Text, const QColor& TextColour,
+                      const QColor& ByteColour, int Right) {
+    const qreal baseline = Top + m_ascent;
+    m_painter.setPen(TextColour);
+    qreal x = drawNumber(Number, baseline);
+    Text = Text.substr(0, std::min(Text.size(), kMaxUnits));
+
+    // The row is drawn a run at a time until it is full. The part past the
+    // right edge lies under the vertical scroll bar; a little room to spare
+    // there keeps a character cut off at the end out of sight.
+    const qreal end = Right + 2 * m_height;
+    std::size_t at = 0;
+    while (at < Text.size() && x < end) {
+        if (rowmodel::IsByteUnit(Text, at)) {
+            drawByte(static_cast<unsigned>(Text[at] - 0xDC00), x, Top, ByteColour);
+            x += m_byteWidth;
+            ++at;
+            continue;
+        }
+        std::size_t runEnd = at + 1;
+        while (runEnd < Text.size() && !rowmodel::IsByteUnit(Text, runEnd))
+            ++runEnd;
+        const std::u16string_view run = Text.substr(at, runEnd - at);
+
+        // A guess of how many units fill the rest of the row. Units that each
+        // take at least the narrowest room fill it as guessed: drawn at once.
+        std::size_t count = static_cast<std::size_t>(std::ceil((end - x) / m_narrowest)) + 16;
+        std::u16string_view part = cut(run, count);
+        m_painter.setPen(TextColour);
+        // The last run's width is not needed; nor is that of a guess that fills the row.
+        const bool last = runEnd == Text.size();
+        if ((last || part.size() < run.size()) && std::all_of(part.begin(), part.end(), isPlain)) {
+            m_painter.drawText(QPointF(x, baseline),
+                               QString::fromUtf16(part.data(), static_cast<qsizetype>(part.size())));
+            return;
+        }
+        // Otherwise lay out the guess, and more while it does not fill the
+        // row: characters can take no room at all.
+        qreal width = 0;
+        std::unique_ptr<QTextLayout> layout = layOut(part, m_font, width);
+        while (x + width < end && part.size() < run.size()) {
+            // As many more as the room taken so far says, and a little over.
+            const qreal scale = (end - x) / std::max<qreal>(width, 1) * 1.15;
+            count = std::max(count + 16, static_cast<std::size_t>(std::min<qreal>(
+                                             static_cast<qreal>(count) * scale + 16, kMaxUnits)));
+            part = cut(run, count);
+            layout = layOut(part, m_font, width);
+        }
+        // Text is placed on the primary font's baseline, whatever the fonts a
+        // line falls back on.
+        if (layout->lineCount() > 0)
+            layout->draw(&m_painter, QPointF(x, baseline - layout->lineAt(0).ascent()));
+        x += width;
+        at += part.size();
+    }
+}
