@@ -45,7 +45,7 @@ const std::u16string& source(Shape shape, int32_t count) {
         shape == Sorted ? ordered.Sort(0) : ordered.ReverseSort(0);
         text.clear();
         for (int32_t i = 0; i < count; ++i) {
-            text += ordered.View(i);
+            ordered.View(i).AppendTo(text);
             if (i + 1 < count)
                 text += u'\n';
         }

@@ -140,10 +140,12 @@ int main(int argc, char** argv) {
     if (command == "sort" && argc >= 4) {
         std::string out;
         for (int32_t i = 0; i < lines.GetSize(); ++i) {
-            const std::u16string_view text = lines.View(i);
+            const LineView text = lines.View(i);
             const size_t at = out.size();
             out.resize(at + text.size() * 3 + 1);
-            char* end = linefile::detail::PutUtf8(text, out.data() + at);
+            char* end = text.IsWide()
+                            ? linefile::detail::PutUtf8({text.Wide(), text.size()}, out.data() + at)
+                            : linefile::detail::PutUtf8Narrow(text.Narrow(), text.size(), out.data() + at);
             *end++ = '\n';
             out.resize(size_t(end - out.data()));
         }

@@ -3,6 +3,7 @@
 // lines (and memory figures where asked) for the script to read.
 //
 //   bigfile gen FILE MEGABYTES       deterministic mixed text
+//   bigfile genja FILE MEGABYTES     deterministic Japanese text (mostly kana and kanji)
 //   bigfile equal FILE COUNT         COUNT identical lines
 //   bigfile long FILE                10 lines of 10 MB each
 //   bigfile memchr FILE              the reference reader: whole file in one new buffer, LFs counted
@@ -135,7 +136,50 @@ void makeLine(Rng& R, std::vector<std::string>& Recent, uint64_t& Clock, std::st
         Recent[R.below(4096)] = Out;
 }
 
-void generate(const char* Path, size_t Megabytes) {
+// A character of U+0800..U+FFFF as UTF-8.
+void putUtf8(std::string& Out, uint32_t C) {
+    Out += char(0xE0 | (C >> 12));
+    Out += char(0x80 | ((C >> 6) & 0x3F));
+    Out += char(0x80 | (C & 0x3F));
+}
+
+// One line of Japanese prose: hiragana, katakana and kanji, the Japanese
+// comma and full stop, now and then a number or a Latin word; a few lines
+// empty or copied from an earlier one.
+void makeJapaneseLine(Rng& R, std::vector<std::string>& Recent, uint64_t&, std::string& Out) {
+    Out.clear();
+    const uint32_t kind = R.below(100);
+    if (kind < 3)
+        return;
+    if (kind < 8 && !Recent.empty()) {
+        Out = Recent[R.below(uint32_t(Recent.size()))];
+        return;
+    }
+    const uint32_t n = 8 + R.below(70);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t what = R.below(100);
+        if (what < 45)
+            putUtf8(Out, 0x3041 + R.below(83)); // hiragana
+        else if (what < 60)
+            putUtf8(Out, 0x30A1 + R.below(86)); // katakana
+        else if (what < 92)
+            putUtf8(Out, 0x4E00 + R.below(3000)); // kanji
+        else if (what < 96)
+            putUtf8(Out, R.below(2) ? 0x3001 : 0x3002); // 、 。
+        else if (what < 98)
+            Out += std::to_string(R.below(10000));
+        else
+            Out += kWords[R.below(sizeof kWords / sizeof kWords[0])];
+    }
+    if (Recent.size() < 4096)
+        Recent.push_back(Out);
+    else
+        Recent[R.below(4096)] = Out;
+}
+
+using LineMaker = void (*)(Rng&, std::vector<std::string>&, uint64_t&, std::string&);
+
+void generate(const char* Path, size_t Megabytes, LineMaker Make = makeLine) {
     std::ofstream out(Path, std::ios::binary);
     Rng r(0x9E3779B97F4A7C15ull);
     std::vector<std::string> recent;
@@ -144,7 +188,7 @@ void generate(const char* Path, size_t Megabytes) {
     const size_t target = Megabytes * 1000000;
     size_t written = 0;
     while (written < target) {
-        makeLine(r, recent, clock, line);
+        Make(r, recent, clock, line);
         buffer += line;
         buffer += '\n';
         if (buffer.size() >= (1u << 20)) {
@@ -165,9 +209,10 @@ clsStringArray openFile(const char* Path) {
     return lines;
 }
 
-// Textbook Horspool over UTF-16 units, its table indexed by the low byte.
-bool horspool(std::u16string_view H, std::u16string_view N) {
-    const size_t m = N.size(), n = H.size();
+// Textbook Horspool over a line's units (one or two bytes each), its table
+// indexed by the low byte.
+template <class Unit> bool horspool(const Unit* H, size_t n, std::u16string_view N) {
+    const size_t m = N.size();
     if (m > n)
         return false;
     size_t shift[256];
@@ -177,12 +222,16 @@ bool horspool(std::u16string_view H, std::u16string_view N) {
         shift[N[i] & 0xFF] = m - 1 - i;
     for (size_t pos = 0; pos + m <= n; pos += shift[H[pos + m - 1] & 0xFF]) {
         size_t k = m;
-        while (k > 0 && H[pos + k - 1] == N[k - 1])
+        while (k > 0 && char16_t(H[pos + k - 1]) == N[k - 1])
             --k;
         if (k == 0)
             return true;
     }
     return false;
+}
+
+bool horspool(const LineView& H, std::u16string_view N) {
+    return H.IsWide() ? horspool(H.Wide(), H.size(), N) : horspool(H.Narrow(), H.size(), N);
 }
 
 std::u16string widen(const char* Ascii) {
@@ -203,6 +252,8 @@ int main(int argc, char** argv) {
 
     if (cmd == "gen") {
         generate(path, arg ? std::strtoul(arg, nullptr, 10) : 100);
+    } else if (cmd == "genja") {
+        generate(path, arg ? std::strtoul(arg, nullptr, 10) : 100, makeJapaneseLine);
     } else if (cmd == "equal") {
         std::ofstream out(path, std::ios::binary);
         const std::string line = "2024-05-17 12:00:00.000 [INFO] worker-1: the same line every time\n";

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Big-file benchmark: open, sort, shuffle, search, save, close, memory,
 # repaint and start-up, each against the tools people reach for, measured in
-# the same run on the same generated files; and the Edit prompt on lines of
-# 1 MB and 10 MB. Prints medians, ratios, targets and PASS/FAIL.
+# the same run on the same generated files (mixed text, and Japanese text);
+# the largest file that opens within a memory limit, beside vim; and the Edit
+# prompt on lines of 1 MB and 10 MB. Prints medians, ratios, targets and
+# PASS/FAIL.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench/, the bench preset)
 #
@@ -12,12 +14,16 @@
 #   RS_BENCH_BIGREPS runs per measurement from 1000 MB on (default 1)
 #   RS_BENCH_TMP     folder for the generated files (default: a new folder in
 #                    $TMPDIR or /tmp; removed at the end)
+#   RS_BENCH_LIMIT_MB  largest file size tried under the memory limit (default
+#                    6000; 0 skips that row, which needs root and the cgroup
+#                    v1 memory controller)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-}
 sizes=${RS_BENCH_SIZES:-100 1000}
 reps_small=${RS_BENCH_REPS:-5}
 reps_big=${RS_BENCH_BIGREPS:-1}
+limit_max_mb=${RS_BENCH_LIMIT_MB:-6000}
 
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
@@ -78,6 +84,11 @@ row() {
   rows+=("$(printf '%-34s %10s  %-22s %10s  %8s  <= %-6s %s' "$1" "$2" "$3" "$4" "$5" "$6" "$verdict")")
   printf '%s\n' "${rows[-1]}"
 }
+# info NAME OURS REF_NAME REF: a figure shown without a target.
+info() {
+  rows+=("$(printf '%-34s %10s  %-22s %10s  %8s' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")")")
+  printf '%s\n' "${rows[-1]}"
+}
 header() {
   rows+=("" "== $1")
   printf '\n== %s\n' "$1"
@@ -98,14 +109,14 @@ for mb in $sizes; do
   ours=$(field_median open "$tool" open "$file")
   vim_t=$(wall_median vim -u NONE -N -n -es -c 'q!' "$file")
   memchr_t=$(wall_median "$tool" memchr "$file")
-  row "open" "$ours" "vim open+quit" "$vim_t" "$(ratio "$ours" "$vim_t")" 1.0
-  row "open" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.0
+  row "open" "$ours" "vim open+quit" "$vim_t" "$(ratio "$ours" "$vim_t")" 0.5
+  row "open" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 0.7
 
   # memory
   peak=$(field_median peak "$tool" open "$file")
   held=$(field_median held "$tool" open "$file")
-  row "memory peak while opening (B/B)" "-" "-" "-" "$peak" 2.5
-  row "memory held after opening (B/B)" "-" "-" "-" "$held" 2.2
+  row "memory peak while opening (B/B)" "-" "-" "-" "$peak" 1.3
+  row "memory held after opening (B/B)" "-" "-" "-" "$held" 1.3
 
   # sort
   gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
@@ -123,18 +134,19 @@ for mb in $sizes; do
   # search without a match
   grep_t=$(LC_ALL=C wall_median grep -F -c "$needle" "$file")
   ours=$(field_median search "$tool" search "$file" "$needle")
-  row "search, no match" "$ours" "grep -F -c" "$grep_t" "$(ratio "$ours" "$grep_t")" 0.5
+  row "search, no match" "$ours" "grep -F -c" "$grep_t" "$(ratio "$ours" "$grep_t")" 0.4
 
   # save
   sed_t=$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2"' sh "$file" "$out")
   ours=$(field_median save "$tool" save "$file" "$out")
-  row "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$sed_t" "$(ratio "$ours" "$sed_t")" 1.0
+  row "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$sed_t" "$(ratio "$ours" "$sed_t")" 0.8
   row "save (with fsync)" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.3
 
   # open + sort + save
   gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
   ours=$(field_median all "$tool" all "$file" "$out.ours")
-  row "open + sort + save" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 0.7
+  if ((mb >= 1000)); then target=0.6; else target=0.7; fi
+  row "open + sort + save" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" "$target"
   # The saved lines are sort's lines: CR LF between them, none after the last,
   # and first the empty line that follows the file's final LF.
   if (tr -d '\r' <"$out.ours"; echo) | tail -n +2 | cmp -s - "$out"; then
@@ -154,7 +166,29 @@ for mb in $sizes; do
     start_t=$(wall_median "$view" startup "$file")
     row "start-up to first paint" "$start_t" "vim open+quit" "$vim_t" "$(ratio "$start_t" "$vim_t")" 1.5
   fi
-  rm -f "$out"
+  rm -f "$out" "$file"
+
+  # Japanese text: every line two bytes a unit in memory, three bytes a
+  # character on disk.
+  file=$work/japanese-$mb.txt
+  "$tool" genja "$file" "$mb"
+  cat "$file" >/dev/null
+  lines=$(wc -l <"$file")
+  header "$mb MB Japanese text: $(stat -c %s "$file") bytes, $lines lines, $reps run(s) each"
+  peak=$(field_median peak "$tool" open "$file")
+  held=$(field_median held "$tool" open "$file")
+  row "memory peak while opening (B/B)" "-" "-" "-" "$peak" 1.0
+  row "memory held after opening (B/B)" "-" "-" "-" "$held" 1.0
+  ours=$(field_median open "$tool" open "$file")
+  info "open" "$ours" "vim open+quit" "$(wall_median vim -u NONE -N -n -es -c 'q!' "$file")"
+  info "open" "$ours" "read+memchr" "$(wall_median "$tool" memchr "$file")"
+  ours=$(field_median sort "$tool" sort "$file")
+  info "sort ascending, mode 0" "$ours" "LC_ALL=C sort" "$(LC_ALL=C wall_median sort "$file" -o "$out")"
+  ours=$(field_median search "$tool" search "$file" "$needle")
+  info "search, no match" "$ours" "grep -F -c" "$(LC_ALL=C wall_median grep -F -c "$needle" "$file")"
+  ours=$(field_median save "$tool" save "$file" "$out")
+  info "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2"' sh "$file" "$out")"
+  rm -f "$out" "$file"
 done
 
 # ---- search on long lines and equal lines (fixed sizes) ---------------------
@@ -172,6 +206,46 @@ gnu=$(LC_ALL=C wall_median sort "$work/equal.txt" -o "$work/out.txt")
 ours=$(field_median sort "$tool" sort "$work/equal.txt")
 row "sort 1 M identical lines" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "$gnu")" 1.0
 rm -f "$work/equal.txt" "$work/out.txt"
+
+# ---- the largest file that opens within a memory limit ---------------------
+# The first N MB of the generated mixed text, under a memory cgroup of 4 GiB
+# (cgroup v1): the largest N, to within 50 MB, for which the open runs to its
+# end (a program that goes past the limit is killed), for us and for vim.
+cgroup_root=/sys/fs/cgroup/memory
+limit_bytes=$((4 << 30))
+# fits SIZE_MB CMD...: whether CMD runs to its end on the first SIZE_MB MB
+# of the big file, within the limit.
+fits() {
+  local mb=$1 group rc
+  shift
+  head -c "$((mb * 1000000))" "$work/limit-big.txt" >"$work/limit-probe.txt"
+  group=$cgroup_root/rowsmith-bench-$$
+  mkdir -p "$group"
+  echo "$limit_bytes" >"$group/memory.limit_in_bytes"
+  rc=0
+  (echo "$BASHPID" >"$group/cgroup.procs" && exec "$@" "$work/limit-probe.txt") >/dev/null 2>&1 || rc=$?
+  rmdir "$group" 2>/dev/null || true
+  return "$rc"
+}
+# largest CMD...: the largest size in MB that fits, in steps of 50 MB.
+largest() {
+  local lo=0 hi=$((limit_max_mb + 50)) mid
+  while ((hi - lo > 50)); do
+    mid=$(((lo + hi) / 2 / 50 * 50))
+    ((mid > lo)) || mid=$((lo + 50))
+    if fits "$mid" "$@"; then lo=$mid; else hi=$mid; fi
+  done
+  echo "$lo"
+}
+if ((limit_max_mb > 0)) && [[ -w $cgroup_root ]]; then
+  header "largest file that opens within 4 GiB of memory (MB, to within 50 MB)"
+  "$tool" gen "$work/limit-big.txt" "$((limit_max_mb + 50))"
+  ours=$(largest "$tool" open)
+  vim_mb=$(largest vim -u NONE -N -n -es -c 'q!')
+  # Ours must open at least what vim opens: vim's size over ours at most 1.
+  row "largest file within 4 GiB (MB)" "$ours" "vim" "$vim_mb" "$(ratio "$vim_mb" "$ours")" 1.0
+  rm -f "$work/limit-big.txt" "$work/limit-probe.txt"
+fi
 
 # ---- repaint ------------------------------------------------------------------
 # Every case shows rows that look alike (the 10 MB line fills one row). On ten

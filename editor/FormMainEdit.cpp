@@ -45,8 +45,11 @@ void FormMain::EditByDoubleClick() {
 void FormMain::mnuEditEdit_Click() {
     if (!LineCommands::CanEdit(Lines, SelectedIndex))
         return;
-    const std::u16string_view line = Lines.View(SelectedIndex);
-    const QString current = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+    const LineView line = Lines.View(SelectedIndex);
+    const auto length = static_cast<qsizetype>(line.size());
+    const QString current = line.IsWide()
+                                ? QString::fromUtf16(line.Wide(), length)
+                                : QString::fromLatin1(reinterpret_cast<const char*>(line.Narrow()), length);
     const QString answer = modInputBoxEx::InputBoxEx(QStringLiteral("新しい値は？"), QString(), current);
     updateView(LineCommands::Edit(Lines, SelectedIndex, answer.toStdU16String()));
 }

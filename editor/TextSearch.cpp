@@ -1,46 +1,241 @@
 #include "editor/TextSearch.h"
 
+#include "lines/Simd.h"
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
 namespace TextSearch {
 
-Matcher::Matcher(std::u16string_view Needle) : needle_(Needle) {
-    const size_t m = needle_.size();
-    shift_.fill(static_cast<uint32_t>(m == 0 ? 1 : m));
+Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
+    const size_t m = m_needle.size();
+    m_shift.fill(static_cast<uint32_t>(m == 0 ? 1 : m));
     for (size_t i = 0; i + 1 < m; ++i)
-        shift_[needle_[i] & 0xFF] = static_cast<uint32_t>(m - 1 - i);
+        m_shift[m_needle[i] & 0xFF] = static_cast<uint32_t>(m - 1 - i);
+    m_fitsNarrow = std::all_of(m_needle.begin(), m_needle.end(), [](char16_t u) { return u < 0x100; });
+    if (m_fitsNarrow)
+        for (const char16_t u : m_needle)
+            m_narrow += static_cast<char>(u);
 }
 
-bool Matcher::Contains(std::u16string_view Haystack) const {
-    const size_t m = needle_.size();
-    const size_t n = Haystack.size();
-    if (m == 0)
-        return true;
-    if (m > n)
-        return false;
-    const char16_t* h = Haystack.data();
-    const char16_t* p = needle_.data();
-    if (m == 1) {
-        const char16_t c = p[0];
-        for (size_t i = 0; i < n; ++i)
-            if (h[i] == c)
-                return true;
-        return false;
-    }
-    const char16_t last = p[m - 1];
-    const char16_t first = p[0];
-    size_t pos = 0;
-    while (pos + m <= n) {
-        const char16_t c = h[pos + m - 1];
-        if (c == last && h[pos] == first && std::memcmp(h + pos, p, (m - 1) * sizeof(char16_t)) == 0)
+namespace {
+
+// Whether the needle P (M units) starts at one of the places Mask marks
+// from H on (bit k, or 2k for two-byte units: place k). Where first and last
+// units match; rare enough to leave the vector loop for.
+template <class Unit>
+[[gnu::noinline]] bool confirm(const Unit* H, const Unit* P, size_t M, unsigned Mask, unsigned BitsPerPlace) {
+    for (; Mask; Mask &= Mask - 1) {
+        const size_t at = unsigned(std::countr_zero(Mask)) / BitsPerPlace;
+        if (std::memcmp(H + at, P, M * sizeof(Unit)) == 0)
             return true;
-        pos += shift_[c & 0xFF];
     }
     return false;
+}
+
+} // namespace
+
+// The vector paths look at 16 bytes of places at a time: those where the
+// needle's first and last units both match are checked in full. No load
+// reaches past the line's last unit: the last round overlaps the one
+// before, and a line shorter than one round takes one load from each end,
+// lined up by a shift.
+bool Matcher::containsWide(const char16_t* h, size_t n) const {
+    const size_t m = m_needle.size();
+    if (m > n)
+        return false;
+    const char16_t* p = m_needle.data();
+    const size_t last = n - m; // the last place the needle can start
+#if ROWSMITH_SSE2
+    constexpr size_t Lanes = 8;
+    if (n >= Lanes) {
+        const __m128i first = _mm_set1_epi16(static_cast<short>(p[0]));
+        const __m128i end = _mm_set1_epi16(static_cast<short>(p[m - 1]));
+        const char16_t* tail = h + m - 1;
+        if (last < Lanes - 1) {
+            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (Lanes - 1 - last))) &
+                                  ((1u << (2 * (last + 1))) - 1) & 0x5555u;
+            return mask && confirm(h, p, m, mask, 2);
+        }
+        size_t pos = 0;
+        for (;;) {
+            if (pos + Lanes - 1 >= last)
+                pos = last - (Lanes - 1); // the last round
+            const __m128i a =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u;
+            if (mask && confirm(h + pos, p, m, mask, 2))
+                return true;
+            if (pos + Lanes - 1 == last)
+                return false;
+            pos += Lanes;
+        }
+    }
+    for (size_t pos = 0; pos <= last; ++pos)
+        if (h[pos] == p[0] && std::memcmp(h + pos, p, m * sizeof(char16_t)) == 0)
+            return true;
+    return false;
+#else
+    // Skipping ahead by the unit under the needle's last place (Horspool).
+    const char16_t lastUnit = p[m - 1];
+    for (size_t pos = 0; pos <= last;) {
+        const char16_t c = h[pos + m - 1];
+        if (c == lastUnit && std::memcmp(h + pos, p, m * sizeof(char16_t)) == 0)
+            return true;
+        pos += m_shift[c & 0xFF];
+    }
+    return false;
+#endif
+}
+
+namespace {
+
+// Calls Found(place) for every place of H[0..n) where a needle of M bytes
+// could start with its first byte P0 and its last byte Pm, in increasing
+// order, until Found returns true; returns whether it did.
+template <class Found>
+bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm, const Found& F) {
+    if (m > n)
+        return false;
+    const size_t last = n - m;
+#if ROWSMITH_SSE2
+    constexpr size_t Lanes = 16;
+    const auto each = [&](size_t From, unsigned Mask) {
+        for (; Mask; Mask &= Mask - 1)
+            if (F(From + unsigned(std::countr_zero(Mask))))
+                return true;
+        return false;
+    };
+    if (n >= Lanes) {
+        const __m128i first = _mm_set1_epi8(static_cast<char>(P0));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(Pm));
+        const uint8_t* tail = h + m - 1;
+        if (last < Lanes - 1) {
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
+            const __m128i b =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (Lanes - 1 - last)) &
+                                  ((1u << (last + 1)) - 1);
+            return mask && each(0, mask);
+        }
+        size_t pos = 0;
+        for (;;) {
+            unsigned skip = 0;
+            if (pos + Lanes - 1 >= last) {
+                // The last round overlaps the one before; its places seen
+                // already are left out.
+                const size_t q = last - (Lanes - 1);
+                skip = unsigned(pos - q);
+                pos = q;
+            }
+            const __m128i a =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
+            const __m128i b =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) >> skip << skip;
+            if (mask && each(pos, mask))
+                return true;
+            if (pos + Lanes - 1 == last)
+                return false;
+            pos += Lanes;
+        }
+    }
+#endif
+    // The first byte by memchr, then the last.
+    for (size_t pos = 0; pos <= last; ++pos) {
+        const void* found = std::memchr(h + pos, P0, last + 1 - pos);
+        if (!found)
+            return false;
+        pos = size_t(static_cast<const uint8_t*>(found) - h);
+        if (h[pos + m - 1] == Pm && F(pos))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
+    const size_t m = m_narrow.size();
+    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
+    return eachCandidate(h, n, m, p[0], p[m - 1], [&](size_t At) { return std::memcmp(h + At, p, m) == 0; });
+}
+
+int32_t Matcher::FirstDown(const clsStringArray& Lines, int32_t From, int32_t To) const {
+    const size_t m = m_needle.size();
+    if (m == 0)
+        return From < To ? From : -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
+    // The lines of a run that can hold the needle: index, first and last unit.
+    constexpr int kRunLines = 64;
+    int32_t runLine[kRunLines];
+    const uint8_t* runBegin[kRunLines];
+    const uint8_t* runEnd[kRunLines];
+    for (int32_t k = From; k < To;) {
+        const LineView v = Lines.View(k);
+        if (v.size() < m) {
+            ++k;
+            continue;
+        }
+        if (v.IsWide() || !m_fitsNarrow) {
+            if (Contains(v))
+                return k;
+            ++k;
+            continue;
+        }
+        // One-byte lines whose records follow each other are searched as
+        // one stretch of memory (headers and short lines in between): a
+        // place counts when it lies in a line that holds the whole needle.
+        int count = 0;
+        runLine[0] = k;
+        runBegin[0] = v.Narrow();
+        runEnd[0] = v.Narrow() + v.size();
+        count = 1;
+        const uint8_t* next = Lines.CellAt(k) + textrecord::HeaderSize(v.size(), false);
+        int32_t j = k + 1;
+        for (; j < To && count < kRunLines; ++j) {
+            const textrecord::Cell c = Lines.CellAt(j);
+            if (!c)
+                continue; // an empty line has no record
+            const LineView w = textrecord::ViewOf(c);
+            if (w.IsWide() || w.Narrow() != next)
+                break;
+            if (w.size() >= m) {
+                runLine[count] = j;
+                runBegin[count] = w.Narrow();
+                runEnd[count] = w.Narrow() + w.size();
+                ++count;
+            }
+            next = c + textrecord::HeaderSize(w.size(), false);
+        }
+        const uint8_t* stretch = runBegin[0];
+        int line = 0;
+        int32_t found = -1;
+        eachCandidate(stretch, size_t(runEnd[count - 1] - stretch), m, p[0], p[m - 1], [&](size_t At) {
+            const uint8_t* x = stretch + At;
+            while (runEnd[line] < x + m)
+                ++line; // the last line ends the stretch, so this stops
+            if (x < runBegin[line] || std::memcmp(x, p, m) != 0)
+                return false;
+            found = runLine[line];
+            return true;
+        });
+        if (found >= 0)
+            return found;
+        k = j;
+    }
+    return -1;
 }
 
 namespace {
@@ -49,7 +244,7 @@ namespace {
 // lines in scan order, and a line is looked at only while no line earlier in
 // that order has matched. The answer is the first match in scan order, as
 // when one thread scans alone.
-constexpr int64_t kGroupLines = 256;
+constexpr int64_t kGroupLines = 4096;
 constexpr int64_t kThreadedLines = int64_t(1) << 16;
 // The scan counts its lines on the progress, and looks there for a stop, this often.
 constexpr int64_t kStepLines = int64_t(1) << 14;
@@ -60,13 +255,24 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
     const auto lineAt = [&](int64_t k) { return static_cast<int32_t>(First + k * Step); };
     if (P)
         P->SetTotal(Count);
+    // The first position in [From, To) of the scan order whose line matches, or -1.
+    const auto firstIn = [&](int64_t From, int64_t To) -> int64_t {
+        if (Step > 0) {
+            const int32_t line = M.FirstDown(Lines, lineAt(From), lineAt(To - 1) + 1);
+            return line >= 0 ? line - First : -1;
+        }
+        for (int64_t k = From; k < To; ++k)
+            if (M.Contains(Lines.View(lineAt(k))))
+                return k;
+        return -1;
+    };
     if (Count < kThreadedLines || std::thread::hardware_concurrency() < 2) {
         for (int64_t from = 0; from < Count; from += kStepLines) {
             if (StepProgress(P, from))
                 return -1;
-            for (int64_t k = from, to = std::min(from + kStepLines, Count); k < to; ++k)
-                if (M.Contains(Lines.View(lineAt(k))))
-                    return lineAt(k);
+            const int64_t k = firstIn(from, std::min(from + kStepLines, Count));
+            if (k >= 0)
+                return lineAt(k);
         }
         return -1;
     }
@@ -80,13 +286,12 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
             if (from % kStepLines == 0 && StepProgress(P, from))
                 return;
             const int64_t to = std::min(from + kGroupLines, Count);
-            for (int64_t k = from; k < to; ++k) {
-                if (M.Contains(Lines.View(lineAt(k)))) {
-                    int64_t seen = best.load(std::memory_order_relaxed);
-                    while (k < seen && !best.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
-                    }
-                    return; // every later group is later still
+            const int64_t k = firstIn(from, to);
+            if (k >= 0) {
+                int64_t seen = best.load(std::memory_order_relaxed);
+                while (k < seen && !best.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
                 }
+                return; // every later group is later still
             }
         }
     };

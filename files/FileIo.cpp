@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace linefile {
 
 namespace testing {
 namespace {
-std::array<int, size_t(Step::Count)> armed{};
-std::array<int, size_t(Step::Count)> armedTimes{};
+// Atomic: a file is read on two threads, and either may meet a fault.
+std::array<std::atomic<int>, size_t(Step::Count)> armed{};
+std::array<std::atomic<int>, size_t(Step::Count)> armedTimes{};
 size_t transferLimit = 0;
 size_t lineLimit = 0;
 } // namespace
@@ -26,8 +28,8 @@ void LimitLines(size_t MaxLines) {
     lineLimit = MaxLines;
 }
 void Reset() {
-    armed.fill(0);
-    armedTimes.fill(0);
+    for (size_t i = 0; i < armed.size(); ++i)
+        armed[i] = armedTimes[i] = 0;
     transferLimit = 0;
     lineLimit = 0;
 }
@@ -61,10 +63,12 @@ FileError FromErrno(int E) {
 
 bool Injected(testing::Step S) {
     const size_t i = size_t(S);
-    if (testing::armedTimes[i] <= 0)
+    int left = testing::armedTimes[i].load(std::memory_order_relaxed);
+    while (left > 0 && !testing::armedTimes[i].compare_exchange_weak(left, left - 1)) {
+    }
+    if (left <= 0)
         return false;
     errno = testing::armed[i];
-    --testing::armedTimes[i];
     return true;
 }
 

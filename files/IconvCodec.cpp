@@ -209,6 +209,7 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
     size_t total = 0;
     for (int32_t i = 0; i < count; ++i)
         total += Lines.View(i).size() + 2;
+    std::u16string widened; // a line held one byte a unit, as 16-bit units for iconv
     if (P)
         P->SetTotal(count);
     bool cancelled = false;
@@ -220,7 +221,14 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
                     cancelled = true;
                     return false;
                 }
-                if (!Visit(Lines.View(i)))
+                const LineView line = Lines.View(i);
+                std::u16string_view units(line.Wide(), line.size());
+                if (!line.IsWide()) {
+                    widened.clear();
+                    line.AppendTo(widened);
+                    units = widened;
+                }
+                if (!Visit(units))
                     return false;
             }
             return true;

@@ -11,16 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace linefile {
 
@@ -98,75 +101,140 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf, Progress* P) {
     }
 }
 
-// Reads and decodes UTF-8 in pieces through one small buffer, so the raw
-// bytes of the whole file are never held beside its text. A piece ends before
-// a sequence that the end of the buffer cuts off; those bytes start the next
-// piece. CRs need no such care: every one of them goes. Stops early, with
-// Undecodable set, at the first piece that holds a byte UTF-8 does not
-// decode: such a file is read again as bytes, so its character set can be
-// found.
-FileError readUtf8(int F, size_t Expected, std::u16string& Text, bool& Undecodable, Progress* P) {
+// The most lines a file may have: the list counts them in an int32_t and
+// keeps one cell more.
+size_t maxLines() {
+    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    return detail::LineLimit() ? detail::LineLimit() : RealMaxLines;
+}
+
+// Reads bytes From..To of the file (or to its end, whichever comes first)
+// in pieces through one small buffer and decodes them straight into Lines,
+// so the raw bytes of the file are never held beside its text. A piece ends
+// before a sequence that the end of the buffer cuts off; those bytes start
+// the next piece. CRs need no such care: every one of them goes. Stops
+// early, with Undecodable set, at the first piece that holds a byte UTF-8
+// does not decode (or once the other half has set it): such a file is read
+// again as bytes, so that its character set can be found. The bytes read
+// are added to P's count a piece at a time; a cancel stops the read there.
+FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::atomic<bool>& Undecodable,
+                        Progress* P) {
     constexpr size_t Piece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
-    // Every byte gives at most one unit; one unit more for the read that meets
-    // the end. The string grows within its capacity a piece at a time, while
-    // another thread faults in the pages ahead.
-    // No huge pages here: on this kind of virtual machine a fresh huge page
-    // can cost far more to first touch than the small pages the system has
-    // just had back from other programs (a 1 GB file opened in 7.6 s instead
-    // of 2.1 s).
-    Undecodable = false;
-    Text.clear();
-    Text.reserve(Expected + 1);
-    detail::Prefault prefault(Text.data(), Text.capacity() * sizeof(char16_t));
-    size_t units = 0;
+    const size_t limit = maxLines();
+    off_t at = From;
     size_t carry = 0;
-    int64_t read = 0;
     for (;;) {
-        ssize_t n;
-        if (injected(Step::Read))
-            n = -1;
-        else
-            n = ::read(F, buffer.get() + carry, transferSize(Piece - carry));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
+        const size_t want = std::min(Piece - carry, size_t(std::max<off_t>(To - at, 0)));
+        ssize_t n = 0;
+        if (want != 0) {
+            if (injected(Step::Read))
+                n = -1;
+            else
+                n = ::pread(F, buffer.get() + carry, transferSize(want), at);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return lastError();
+            }
         }
-        read += n;
-        if (StepProgress(P, read))
+        at += n;
+        if (AdvanceProgress(P, n))
             return {ErrorKind::Cancelled, 0};
         const size_t have = carry + size_t(n);
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
-        if (Text.size() < units + take) {
-            if (Text.capacity() < units + take) {
-                // The file grew since it was measured.
-                prefault.Stop();
-                Text.reserve(std::max(units + take, Text.capacity() * 2));
-            }
-            Text.resize(units + take);
-        }
-        units += detail::DecodeUtf8Into(buffer.get(), take, Text.data() + units, &Undecodable);
-        if (Undecodable) {
-            prefault.Stop();
-            Text.clear();
-            Text.shrink_to_fit();
+        bool undecodable = false;
+        detail::DecodeUtf8Lines(buffer.get(), take, Lines, &undecodable);
+        if (undecodable)
+            Undecodable = true;
+        if (Undecodable)
             return {};
-        }
+        if (Lines.Count() > limit)
+            return {ErrorKind::TooManyLines, 0};
         if (n == 0)
-            break;
+            return {};
         carry = have - take;
         std::memmove(buffer.get(), buffer.get() + take, carry);
     }
-    prefault.Stop();
-    Text.resize(units);
-    // Mostly non-ASCII text leaves much of the buffer unused; give it back:
-    // by a smaller copy when that is much smaller, else page by page.
-    const size_t spare = Text.capacity() - units;
-    if (spare > (size_t(1) << 20) && units < Text.capacity() / 4 * 3)
-        Text.shrink_to_fit();
-    else if (spare > (size_t(1) << 20))
-        detail::ReleaseUnused(Text.data() + units + 1, spare * sizeof(char16_t));
+}
+
+constexpr off_t ToEnd = std::numeric_limits<off_t>::max();
+
+// The whole file on this thread.
+FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
+                        std::atomic<bool>& Undecodable, Progress* P) {
+    LineBuilder lines(Expected + 64);
+    if (const FileError e = readUtf8Range(F, 0, ToEnd, lines, Undecodable, P))
+        return e;
+    if (Undecodable)
+        return {};
+    // k line feeds give k + 1 lines; nothing at all gives none.
+    if (lines.Count() != 0 || !lines.LineEmpty())
+        lines.EndLastLine();
+    Parts.push_back(lines.Take());
+    return {};
+}
+
+// Reads the whole file into Parts, or sets Undecodable (see readUtf8Range).
+// A large file is read as two halves, cut after a line feed near the
+// middle, each on its own thread.
+FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::atomic<bool>& Undecodable,
+                   Progress* P) {
+    constexpr size_t ThreadedBytes = size_t(16) << 20;
+    if (Expected < ThreadedBytes || std::thread::hardware_concurrency() < 2)
+        return readUtf8Whole(F, Expected, Parts, Undecodable, P);
+    constexpr size_t Window = size_t(64) << 10;
+    const std::unique_ptr<char[]> window(new char[Window]);
+    const off_t middle = off_t(Expected / 2);
+    ssize_t n;
+    do
+        n = injected(Step::Read) ? -1 : ::pread(F, window.get(), Window, middle);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return lastError();
+    const void* lf = std::memchr(window.get(), '\n', size_t(n));
+    if (!lf)
+        return readUtf8Whole(F, Expected, Parts, Undecodable, P);
+    // The second half starts after that line feed.
+    const off_t cut = middle + (static_cast<const char*>(lf) - window.get()) + 1;
+
+    LineBuilder first(size_t(cut) + 64);
+    LineBuilder second(Expected - size_t(cut) + 64);
+    FileError firstError, secondError;
+    std::exception_ptr secondFailure;
+    try {
+        std::thread helper([&] {
+            try {
+                secondError = readUtf8Range(F, cut, ToEnd, second, Undecodable, P);
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        try {
+            firstError = readUtf8Range(F, 0, cut, first, Undecodable, P);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+    } catch (const std::system_error&) {
+        return readUtf8Whole(F, Expected, Parts, Undecodable, P); // no second thread
+    }
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
+    if (firstError)
+        return firstError;
+    if (secondError)
+        return secondError;
+    if (Undecodable)
+        return {};
+    // The first half ends with its line feed, unless the file changed
+    // meanwhile: then what it holds of its last line is kept as a line.
+    if (!first.LineEmpty())
+        first.EndLastLine();
+    second.EndLastLine();
+    Parts.push_back(first.Take());
+    Parts.push_back(second.Take());
     return {};
 }
 
@@ -221,8 +289,7 @@ namespace {
 // k LFs cut a non-empty text into k + 1 lines; the list counts them in an
 // int32_t and keeps one cell more. Only a text that long can hold that many.
 bool tooManyLines(const std::u16string& Text) {
-    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-    const size_t MaxLines = detail::LineLimit() ? detail::LineLimit() : RealMaxLines;
+    const size_t MaxLines = maxLines();
     if (Text.size() < MaxLines)
         return false;
     return size_t(std::count(Text.begin(), Text.end(), u'\n')) + 1 > MaxLines;
@@ -391,16 +458,19 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         bool undecodable = true;
         if (C.IsUtf8()) {
             // The usual case, valid UTF-8, never holds the file's bytes.
-            std::u16string text;
-            if (const FileError e = readUtf8(f.get(), expected, text, undecodable, P))
+            std::vector<BuiltLines> parts;
+            std::atomic<bool> stopped{false};
+            if (const FileError e = readUtf8(f.get(), expected, parts, stopped, P))
                 return e;
+            undecodable = stopped;
             if (!undecodable) {
                 ::close(f.release());
-                if (tooManyLines(text))
+                size_t count = 0;
+                for (const BuiltLines& part : parts)
+                    count += part.Count;
+                if (count > maxLines())
                     return {ErrorKind::TooManyLines, 0};
-                lines.InitSplit(std::move(text), u'\n');
-            } else if (::lseek(f.get(), 0, SEEK_SET) != 0) {
-                return lastError();
+                lines.InitBuilt(std::move(parts));
             }
         }
         if (undecodable) {

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace linefile::detail {
 
@@ -156,6 +158,115 @@ size_t DecodeUtf8Into(const char* Bytes, size_t Count, char16_t* Out, bool* Unde
     return j;
 }
 
+void DecodeUtf8Lines(const char* Bytes, size_t Count, LineBuilder& Lines, bool* Undecodable) {
+    const size_t n = Count;
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
+    size_t i = 0;
+    uint8_t* o = Lines.Begin(n);
+    bool wide = Lines.Wide();
+    bool undecodable = false;
+#if ROWSMITH_SSE2
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    while (i < n) {
+        if (!wide) {
+            // One byte a unit.
+#if ROWSMITH_SSE2
+            // ASCII without CR or LF: 16 bytes at once. The store may run past
+            // what counts; the builder keeps room for that.
+            while (i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                const unsigned special = unsigned(_mm_movemask_epi8(v)) |
+                                         unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) |
+                                         unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+                if (special) {
+                    const unsigned take = unsigned(std::countr_zero(special));
+                    i += take;
+                    o += take;
+                    break;
+                }
+                i += 16;
+                o += 16;
+            }
+#endif
+            // One character at a time until the next ASCII byte, which
+            // goes too.
+            while (i < n) {
+                const uint8_t b = s[i];
+                if (b < 0x80) {
+                    ++i;
+                    if (b == '\n')
+                        o = Lines.EndLine(o);
+                    else if (b != '\r')
+                        *o++ = b;
+                    if (ROWSMITH_SSE2)
+                        break;
+                    continue;
+                }
+                // U+0080..U+00FF still fit one byte.
+                if ((b & 0xFE) == 0xC2 && i + 1 < n && isCont(s[i + 1])) {
+                    *o++ = uint8_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+                    i += 2;
+                    continue;
+                }
+                // Anything else makes the line two bytes a unit.
+                o = Lines.Widen(o, n - i);
+                wide = true;
+                break;
+            }
+            continue;
+        }
+        // Two bytes a unit.
+#if ROWSMITH_SSE2
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(v, zero));
+            const unsigned special = unsigned(_mm_movemask_epi8(v)) |
+                                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) |
+                                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+            if (special) {
+                const unsigned take = unsigned(std::countr_zero(special));
+                i += take;
+                o += 2 * take;
+                break;
+            }
+            i += 16;
+            o += 32;
+        }
+#endif
+        while (i < n) {
+            const uint8_t b = s[i];
+            if (b < 0x80) {
+                ++i;
+                if (b == '\n') {
+                    o = Lines.EndLine(o);
+                    wide = false;
+                    break;
+                }
+                if (b != '\r') {
+                    *reinterpret_cast<char16_t*>(o) = b;
+                    o += 2;
+                }
+                if (ROWSMITH_SSE2)
+                    break;
+                continue;
+            }
+            auto* d = reinterpret_cast<char16_t*>(o);
+            size_t j = 0;
+            if (!decodeOne(s, n, i, d, j))
+                undecodable = true;
+            o += 2 * j;
+        }
+    }
+    Lines.End(o);
+    if (Undecodable)
+        *Undecodable = undecodable;
+}
+
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes);
     // Only a lead byte among the last three can start a sequence that runs past the end.
@@ -169,6 +280,27 @@ size_t Utf8CompletePrefix(const char* Bytes, size_t Count) {
             return k;
     }
     return Count;
+}
+
+void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out) {
+    LineBuilder lines(Bytes.size() + 64);
+    std::string buffer;
+    size_t at = 0;
+    for (;;) {
+        const size_t n = std::min(Piece, Bytes.size() - at);
+        buffer.append(Bytes.substr(at, n));
+        at += n;
+        const size_t take = n == 0 ? buffer.size() : Utf8CompletePrefix(buffer.data(), buffer.size());
+        DecodeUtf8Lines(buffer.data(), take, lines);
+        buffer.erase(0, take);
+        if (n == 0)
+            break;
+    }
+    if (lines.Count() != 0 || !lines.LineEmpty())
+        lines.EndLastLine();
+    std::vector<BuiltLines> parts;
+    parts.push_back(lines.Take());
+    Out.InitBuilt(std::move(parts));
 }
 
 std::u16string DecodeUtf8(std::string_view Bytes, bool* Undecodable) {
@@ -259,6 +391,71 @@ char* PutUtf8(std::u16string_view Text, char* Out) {
 
 namespace {
 
+// Whether Text[0..Count) is all ASCII: whole words at a time, the last one
+// overlapping the one before, so that no load reaches past the end.
+bool allAscii(const uint8_t* Text, size_t Count) {
+    constexpr uint64_t High = 0x8080808080808080ull;
+    if (Count >= 8) {
+        uint64_t any = 0, w;
+        size_t i = 0;
+#if ROWSMITH_SSE2
+        if (Count >= 16) {
+            __m128i v = _mm_setzero_si128();
+            for (; i + 16 <= Count; i += 16)
+                v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + i)));
+            v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + Count - 16)));
+            return _mm_movemask_epi8(v) == 0;
+        }
+#endif
+        for (; i + 8 <= Count; i += 8) {
+            std::memcpy(&w, Text + i, 8);
+            any |= w;
+        }
+        std::memcpy(&w, Text + Count - 8, 8);
+        return ((any | w) & High) == 0;
+    }
+    uint8_t any = 0;
+    for (size_t i = 0; i < Count; ++i)
+        any |= Text[i];
+    return any < 0x80;
+}
+
+} // namespace
+
+char* PutUtf8Narrow(const uint8_t* Text, size_t Count, char* Out) {
+    // Most lines held one byte a unit are ASCII, which UTF-8 keeps as it is.
+    if (allAscii(Text, Count)) {
+        std::memcpy(Out, Text, Count);
+        return Out + Count;
+    }
+    auto* o = reinterpret_cast<uint8_t*>(Out);
+    size_t i = 0;
+    while (i < Count) {
+#if ROWSMITH_SSE2
+        // ASCII: 16 units at once.
+        if (i + 16 <= Count) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                o += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        const uint8_t u = Text[i++];
+        if (u < 0x80) {
+            *o++ = u;
+        } else {
+            *o++ = uint8_t(0xC0 | (u >> 6));
+            *o++ = uint8_t(0x80 | (u & 0x3F));
+        }
+    }
+    return reinterpret_cast<char*>(o);
+}
+
+namespace {
+
 // True when a line holds no surrogate at all: eight units at a time.
 bool noSurrogates(std::u16string_view Text) {
     const char16_t* p = Text.data();
@@ -281,11 +478,26 @@ bool noSurrogates(std::u16string_view Text) {
     return true;
 }
 
-// Lines [First, Last) have no unit that UTF-8 cannot hold.
+// Fetches the record of a line a few turns ahead of its encoding.
+void prefetchLine(const clsStringArray& Lines, int32_t Index, int32_t Count) {
+    if (Index < Count) {
+        // An empty line has no record.
+        if (const auto* record = reinterpret_cast<const char*>(Lines.CellAt(Index))) {
+            __builtin_prefetch(record);
+            __builtin_prefetch(record - 64);
+        }
+    }
+}
+
+// Lines [First, Last) have no unit that UTF-8 cannot hold. Only lines held
+// two bytes a unit can hold a surrogate.
 bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
     for (int32_t i = First; i < Last; ++i) {
-        __builtin_prefetch(Lines.View(i + 8).data());
-        const std::u16string_view text = Lines.View(i);
+        prefetchLine(Lines, i + 8, Last);
+        const LineView line = Lines.View(i);
+        if (!line.IsWide())
+            continue;
+        const std::u16string_view text(line.Wide(), line.size());
         // Surrogates are rare: only a line that has some is looked at closely.
         if (!noSurrogates(text) && hasUnpairedSurrogate(text))
             return false;
@@ -347,8 +559,8 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
     if (P)
         P->SetTotal(count);
     for (; i < count; ++i) {
-        __builtin_prefetch(Lines.View(i + 8).data());
-        std::u16string_view text = Lines.View(i);
+        prefetchLine(Lines, i + 8, count);
+        const LineView line = Lines.View(i);
         if (i > 0) {
             if (size_t(begin + PieceBytes - o) < 2)
                 if (const FileError e = flush())
@@ -356,6 +568,22 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
             *o++ = '\r';
             *o++ = '\n';
         }
+        if (!line.IsWide()) {
+            // At most two bytes a unit.
+            const uint8_t* text = line.Narrow();
+            size_t left = line.size();
+            while (left != 0) {
+                const size_t take = std::min(left, MaxUnits);
+                if (size_t(begin + PieceBytes - o) < take * 2)
+                    if (const FileError e = flush())
+                        return e;
+                o = PutUtf8Narrow(text, take, o);
+                text += take;
+                left -= take;
+            }
+            continue;
+        }
+        std::u16string_view text(line.Wide(), line.size());
         while (!text.empty()) {
             size_t take = std::min(text.size(), MaxUnits);
             // A surrogate pair is encoded whole.

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/SplitCheck.h"
 
 #include "files/LineFile.h"
 #include "files/TextCodecs.h"
@@ -114,6 +115,14 @@ inline void CheckCodec(const uint8_t* Data, size_t Size) {
     lines.InitSplit(std::u16string(text), u'\n');
     const size_t lfs = static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
     FUZZ_CHECK(static_cast<size_t>(lines.GetSize()) == (text.empty() ? 0 : lfs + 1), Show(text));
+
+    // The reader decodes UTF-8 piece by piece straight into lines of either
+    // width: the same lines as the whole text decoded and then cut.
+    if (codec.IsUtf8()) {
+        clsStringArray piecewise;
+        linefile::detail::DecodeUtf8ToLines(file, 1 + (Data[0] >> 3) % 16, piecewise);
+        ExpectList(piecewise, ReferenceSplit(text, u"\n"), "read piecewise");
+    }
 
     std::string written = "stale";
     const linefile::FileError e = linefile::EncodeLines(lines, codec, written);

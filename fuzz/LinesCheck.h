@@ -53,6 +53,16 @@ inline int32_t PickIndex(Input& In, const Model& M) {
     return e == 0 ? size : e;
 }
 
+// Units for texts of every width: ASCII and the rest of 0x00..0xFF, the
+// edges 0xFF and 0x100, escaped bytes, surrogates, kana.
+inline char16_t WideAlphabet(uint8_t B) {
+    static constexpr char16_t units[16] = {u'a',   u'b',  0x00FF, 0x0100, 0xDC80, 0xDCFF, 0xD83D, 0xDE00,
+                                           0x3042, u'\n', 0x0080, 0x00E9, 0xFFFF, 0,      u'A',   0x0101};
+    return units[B & 15];
+}
+
+// A text of one of three kinds: units below 0x100 only, such a text with one
+// wider unit somewhere, or any mix.
 inline std::u16string PickText(Input& In) {
     const uint8_t b = In.Byte();
     size_t length = b & 7;
@@ -62,8 +72,15 @@ inline std::u16string PickText(Input& In) {
         length = 40000 + In.Byte() * 64u; // longer than one text block
     std::u16string t(length, u'\0');
     const uint8_t seed = In.Byte();
-    for (size_t i = 0; i < length; ++i)
-        t[i] = SmallAlphabet(static_cast<uint8_t>(seed + i * (seed | 1) + (i >> 3)));
+    const uint8_t kind = In.Byte();
+    for (size_t i = 0; i < length; ++i) {
+        const auto r = static_cast<uint8_t>(seed + i * (seed | 1) + (i >> 3));
+        t[i] = (kind & 3) == 0 ? SmallAlphabet(r) : WideAlphabet(r);
+        if ((kind & 3) != 0 && (kind & 3) != 3 && t[i] > 0xFF)
+            t[i] = static_cast<char16_t>(t[i] & 0xFF);
+    }
+    if ((kind & 3) == 2 && length != 0)
+        t[kind % length] = WideAlphabet(kind >> 2 | 2);
     return t;
 }
 
@@ -76,13 +93,13 @@ inline void Compare(const clsStringArray& L, const Model& M, const char* Step) {
     const size_t live = UnitsOf(M);
     FUZZ_CHECK(L.LiveUnits() == live, std::string(Step) + ": live units " + std::to_string(L.LiveUnits()) +
                                           " != " + std::to_string(live));
-    FUZZ_CHECK(L.StoredUnits() >= L.LiveUnits(), Step);
+    FUZZ_CHECK(L.StoredBytes() >= L.LiveBytes(), Step);
     // Text left dead by edits is reclaimed once it outweighs the live text
     // (a small amount may wait; the floor here is generous).
-    const size_t dead = L.StoredUnits() - L.LiveUnits();
-    FUZZ_CHECK(dead < (size_t(1) << 20) || dead <= L.LiveUnits(), std::string(Step) + ": dead units " +
+    const size_t dead = L.StoredBytes() - L.LiveBytes();
+    FUZZ_CHECK(dead < (size_t(1) << 20) || dead <= L.LiveBytes(), std::string(Step) + ": dead bytes " +
                                                                       std::to_string(dead) + ", live " +
-                                                                      std::to_string(L.LiveUnits()));
+                                                                      std::to_string(L.LiveBytes()));
 }
 
 } // namespace lines_detail
@@ -267,10 +284,10 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 18: {
             step = "Shuffle";
             list.Shuffle(random);
-            std::vector<std::u16string_view> got, want(model.begin(), model.end());
+            std::vector<std::u16string> got, want(model.begin(), model.end());
             for (int32_t i = 0; i < list.GetSize(); ++i)
-                got.push_back(list.View(i));
-            std::vector<std::u16string_view> sortedGot = got;
+                got.push_back(list.Element(i));
+            std::vector<std::u16string> sortedGot = got;
             std::sort(sortedGot.begin(), sortedGot.end());
             std::sort(want.begin(), want.end());
             FUZZ_CHECK(sortedGot == want, "Shuffle is not a permutation");

@@ -8,6 +8,7 @@
 
 #include "lines/clsStringArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -53,14 +54,13 @@ inline void ExpectList(const clsStringArray& List, const std::vector<std::u16str
                                            " != " + std::to_string(size));
     for (int32_t i = 0; i < size; ++i) {
         FUZZ_CHECK(List.IsExist(i), Where);
-        // memcmp: one checked call instead of a compare loop instrumented unit by unit.
-        const std::u16string_view got = List.View(i);
+        const LineView got = List.View(i);
         const std::u16string& want = Model[static_cast<size_t>(i)];
-        FUZZ_CHECK(
-            got.size() == want.size() &&
-                (got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(char16_t)) == 0),
-            std::string(Where) + ": line " + std::to_string(i) + " " + Show(List.View(i)) +
-                " != " + Show(Model[static_cast<size_t>(i)]));
+        FUZZ_CHECK(got == LineView(want), std::string(Where) + ": line " + std::to_string(i) + " " +
+                                              Show(List.Element(i)) + " != " + Show(want));
+        // Held in the narrowest form: two bytes a unit only for a unit above 0xFF.
+        const bool needsWide = std::any_of(want.begin(), want.end(), [](char16_t u) { return u > 0xFF; });
+        FUZZ_CHECK(got.IsWide() == needsWide, std::string(Where) + ": width of line " + std::to_string(i));
     }
     FUZZ_CHECK(!List.IsExist(size) && !List.IsExist(-1), Where);
     FUZZ_CHECK(List.View(size).empty() && List.Element(size).empty(), Where);

@@ -1,10 +1,8 @@
 #include "lines/clsStringArray.h"
 
 #include "lines/Simd.h"
-#include "lines/TextKey.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -14,12 +12,10 @@ namespace {
 using Cell = clsStringArray::Cell;
 
 constexpr size_t kMinCells = 16;
-// Dead text below this many units is not worth a compaction pass.
-constexpr size_t kMinDeadUnits = size_t(1) << 16;
-constexpr size_t kMinBlockUnits = size_t(1) << 12;
-constexpr size_t kMaxBlockUnits = size_t(1) << 24;
-
-constexpr Cell kEmptyCell{0, nullptr, 0};
+// Dead text below this many bytes is not worth a compaction pass.
+constexpr size_t kMinDeadBytes = size_t(1) << 16;
+constexpr size_t kMinBlockBytes = size_t(8) << 10;
+constexpr size_t kMaxBlockBytes = size_t(32) << 20;
 
 // How many times Unit occurs in Text; eight units at a time.
 size_t countUnit(std::u16string_view Text, char16_t Unit) {
@@ -48,42 +44,27 @@ size_t countUnit(std::u16string_view Text, char16_t Unit) {
 #endif
 }
 
-} // namespace
-
-// Cuts Text at each of its Pieces - 1 Delimiters into cells 0..Pieces-1.
-void clsStringArray::splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces) {
-    ensureCells(Pieces + 1);
-    Cell* c = cells();
-    const char16_t* base = Text.data();
+// The first Unit in Text[From..), or Text.size().
+size_t findUnit(std::u16string_view Text, char16_t Unit, size_t From) {
+    const char16_t* p = Text.data();
     const size_t n = Text.size();
-    size_t line = 0, start = 0, live = 0;
-    const auto cut = [&](size_t At) {
-        const size_t length = At - start;
-        const char16_t* p = length != 0 ? base + start : nullptr;
-        c[line++] = Cell{textkey::KeyOf(p, length), p, length};
-        live += length;
-        start = At + 1;
-    };
-    size_t i = 0;
+    size_t i = From;
 #if ROWSMITH_SSE2
-    const __m128i d = _mm_set1_epi16(static_cast<short>(Delimiter));
+    const __m128i u = _mm_set1_epi16(static_cast<short>(Unit));
     for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, d))) & 0x5555u;
-        while (mask) {
-            cut(i + unsigned(std::countr_zero(mask)) / 2);
-            mask &= mask - 1;
-        }
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), u)));
+        if (mask)
+            return i + unsigned(__builtin_ctz(mask)) / 2;
     }
 #endif
     for (; i < n; ++i)
-        if (base[i] == Delimiter)
-            cut(i);
-    cut(n);
-    m_live += live;
-    m_size = static_cast<int32_t>(Pieces);
-    setSentinel();
+        if (p[i] == Unit)
+            return i;
+    return n;
 }
+
+} // namespace
 
 clsStringArray::clsStringArray() {
     InitSize(0);
@@ -98,24 +79,11 @@ clsStringArray::clsStringArray(const clsStringArray& Other) {
 clsStringArray& clsStringArray::operator=(const clsStringArray& Other) {
     if (this == &Other)
         return *this;
-    releaseAll();
-    ensureCells(static_cast<size_t>(Other.m_size) + 1);
-    auto block = std::make_unique<std::u16string>();
-    block->reserve(Other.m_live);
-    Cell* out = cells();
-    const Cell* in = Other.m_cells.get() + Other.m_head;
-    for (int32_t i = 0; i < Other.m_size; ++i) {
-        out[i] = in[i];
-        if (in[i].length != 0) {
-            out[i].text = block->data() + block->size();
-            block->append(in[i].text, in[i].length);
-        }
-    }
-    m_size = Other.m_size;
-    m_live = m_stored = block->size();
-    if (!block->empty())
-        m_blocks.push_back(std::move(block));
-    setSentinel();
+    // The records are copied into one block in line order.
+    LineBuilder builder(Other.m_live + static_cast<size_t>(Other.m_size) + 64);
+    for (int32_t i = 0; i < Other.m_size; ++i)
+        builder.AddLine(Other.View(i));
+    adopt(builder.Take());
     return *this;
 }
 
@@ -127,7 +95,8 @@ clsStringArray::clsStringArray(clsStringArray&& Other) noexcept {
 clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept {
     if (this == &Other)
         return *this;
-    m_cells = std::move(Other.m_cells);
+    m_cellMemory = std::move(Other.m_cellMemory);
+    m_cells = std::exchange(Other.m_cells, nullptr);
     m_capacity = std::exchange(Other.m_capacity, 0);
     m_head = std::exchange(Other.m_head, 0);
     m_size = std::exchange(Other.m_size, 0);
@@ -135,29 +104,34 @@ clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept {
     Other.m_blocks.clear();
     m_stored = std::exchange(Other.m_stored, 0);
     m_live = std::exchange(Other.m_live, 0);
+    m_liveUnits = std::exchange(Other.m_liveUnits, 0);
     return *this;
 }
 
 void clsStringArray::releaseAll() {
-    m_cells.reset();
+    m_cellMemory = BigBuffer();
+    m_cells = nullptr;
     m_capacity = m_head = 0;
     m_size = 0;
     m_blocks.clear();
-    m_stored = m_live = 0;
+    m_stored = m_live = m_liveUnits = 0;
 }
 
 // Cells: [0, m_head) and [m_head + m_size + 1, m_capacity) are spare.
 void clsStringArray::regrow(size_t Capacity, size_t Head) {
     const size_t used = static_cast<size_t>(m_size) + 1;
     if (Capacity == m_capacity && m_cells) {
-        std::memmove(m_cells.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
+        std::memmove(m_cells + Head, m_cells + m_head, used * sizeof(Cell));
     } else {
-        auto fresh = std::make_unique_for_overwrite<Cell[]>(Capacity);
+        BigBuffer fresh(Capacity * sizeof(Cell));
+        fresh.Populate(Head * sizeof(Cell), (Head + used) * sizeof(Cell));
+        Cell* to = reinterpret_cast<Cell*>(fresh.data());
         if (m_cells)
-            std::memcpy(fresh.get() + Head, m_cells.get() + m_head, used * sizeof(Cell));
+            std::memcpy(to + Head, m_cells + m_head, used * sizeof(Cell));
         else
-            fresh[Head] = kEmptyCell;
-        m_cells = std::move(fresh);
+            to[Head] = nullptr;
+        m_cellMemory = std::move(fresh);
+        m_cells = to;
         m_capacity = Capacity;
     }
     m_head = Head;
@@ -184,7 +158,7 @@ void clsStringArray::openGap(int32_t Index) {
             (m_cells && need * 2 <= m_capacity) ? m_capacity : std::max(kMinCells, need * 2);
         regrow(capacity, (capacity - need) / 2 + 1);
     }
-    Cell* base = m_cells.get() + m_head;
+    Cell* base = m_cells + m_head;
     if (front) {
         std::memmove(base - 1, base, static_cast<size_t>(Index) * sizeof(Cell));
         --m_head;
@@ -197,7 +171,7 @@ void clsStringArray::openGap(int32_t Index) {
 // Removes cell Index: the cells on the shorter side move by one.
 void clsStringArray::closeGap(int32_t Index) {
     const size_t used = static_cast<size_t>(m_size) + 1;
-    Cell* base = m_cells.get() + m_head;
+    Cell* base = m_cells + m_head;
     if (Index < m_size / 2) {
         std::memmove(base + 1, base, static_cast<size_t>(Index) * sizeof(Cell));
         ++m_head;
@@ -212,25 +186,82 @@ void clsStringArray::closeGap(int32_t Index) {
     }
 }
 
-const char16_t* clsStringArray::storeText(std::u16string_view Text) {
-    if (Text.empty())
+Cell clsStringArray::storeText(const LineView& Text) {
+    const size_t n = Text.size();
+    if (n == 0)
         return nullptr;
-    if (m_blocks.empty() || m_blocks.back()->capacity() - m_blocks.back()->size() < Text.size()) {
-        auto block = std::make_unique<std::u16string>();
-        block->reserve(std::max(Text.size(), std::clamp(m_stored / 8, kMinBlockUnits, kMaxBlockUnits)));
-        m_blocks.push_back(std::move(block));
+    const size_t need = (n << Text.IsWide()) + textrecord::kRecordSlack + textrecord::kReadAhead;
+    if (m_blocks.empty() || m_blocks.back().Memory.size() - m_blocks.back().Used < need) {
+        const size_t size = std::max(need, std::clamp(m_stored / 8, kMinBlockBytes, kMaxBlockBytes));
+        m_blocks.push_back(TextBlock{BigBuffer(size), 0});
     }
-    std::u16string& block = *m_blocks.back();
-    const char16_t* at = block.data() + block.size();
-    block.append(Text); // within capacity: the block does not move
-    m_stored += Text.size();
-    m_live += Text.size();
-    return at;
+    TextBlock& block = m_blocks.back();
+    uint8_t* at = block.Memory.data() + block.Used;
+    uint8_t* end;
+    const Cell cell = textrecord::PutRecord(at, Text, &end); // within the block's room: nothing moves
+    m_stored += size_t(end - at);
+    block.Used += size_t(end - at);
+    m_live += textrecord::RecordBytes(cell);
+    m_liveUnits += n;
+    return cell;
 }
 
-clsStringArray::Cell clsStringArray::makeCell(std::u16string_view Text) {
-    const char16_t* at = storeText(Text);
-    return Cell{textkey::KeyOf(at, Text.size()), at, Text.size()};
+// Takes over lines built elsewhere; cells get room for the sentinel.
+void clsStringArray::adopt(BuiltLines&& Built) {
+    releaseAll();
+    if (Built.Count == 0) {
+        InitSize(0);
+        return;
+    }
+    Built.Cells.Resize((Built.Count + 1) * sizeof(Cell));
+    m_cellMemory = std::move(Built.Cells);
+    m_cells = reinterpret_cast<Cell*>(m_cellMemory.data());
+    m_capacity = Built.Count + 1;
+    m_head = 0;
+    m_size = static_cast<int32_t>(Built.Count);
+    setSentinel();
+    m_blocks = std::move(Built.Blocks);
+    m_stored = Built.StoredBytes;
+    m_live = Built.LiveBytes;
+    m_liveUnits = Built.LiveUnits;
+}
+
+void clsStringArray::InitBuilt(std::vector<BuiltLines>&& Parts) {
+    if (Parts.empty()) {
+        InitSize(0);
+        return;
+    }
+    BuiltLines all = std::move(Parts[0]);
+    size_t count = all.Count;
+    for (size_t k = 1; k < Parts.size(); ++k)
+        count += Parts[k].Count;
+    if (count > all.Count) {
+        all.Cells.Resize(count * sizeof(Cell));
+        // A piece at a time, each given back once copied, so that the cells
+        // are never held twice.
+        constexpr size_t kPiece = size_t(1) << 20;
+        for (size_t k = 1; k < Parts.size(); ++k) {
+            BuiltLines& part = Parts[k];
+            const size_t bytes = part.Count * sizeof(Cell);
+            uint8_t* to = all.Cells.data() + all.Count * sizeof(Cell);
+            for (size_t at = 0; at < bytes; at += kPiece) {
+                std::memcpy(to + at, part.Cells.data() + at, std::min(kPiece, bytes - at));
+                part.Cells.Discard(at, at + kPiece);
+            }
+            all.Count += part.Count;
+            part.Cells = BigBuffer();
+        }
+    }
+    for (size_t k = 1; k < Parts.size(); ++k) {
+        BuiltLines& part = Parts[k];
+        for (TextBlock& b : part.Blocks)
+            all.Blocks.push_back(std::move(b));
+        all.StoredBytes += part.StoredBytes;
+        all.LiveBytes += part.LiveBytes;
+        all.LiveUnits += part.LiveUnits;
+    }
+    Parts.clear();
+    adopt(std::move(all));
 }
 
 // Copies the live text into one block in line order once the dead text
@@ -240,26 +271,23 @@ void clsStringArray::maybeCompact() {
     if (dead == 0)
         return;
     if (m_live == 0) {
-        // Empty lines hold no pointer into the blocks.
+        // Empty lines hold no record.
         m_blocks.clear();
         m_stored = 0;
         return;
     }
-    if (dead < kMinDeadUnits || dead <= m_live)
+    if (dead < kMinDeadBytes || dead <= m_live)
         return;
-    auto block = std::make_unique<std::u16string>();
-    block->reserve(m_live);
+    LineBuilder builder(m_live + static_cast<size_t>(m_size) + 64);
     Cell* c = cells();
-    for (int32_t i = 0; i < m_size; ++i) {
-        if (c[i].length != 0) {
-            const char16_t* at = block->data() + block->size();
-            block->append(c[i].text, c[i].length);
-            c[i].text = at;
-        }
-    }
-    m_blocks.clear();
-    m_blocks.push_back(std::move(block));
-    m_stored = m_live;
+    for (int32_t i = 0; i < m_size; ++i)
+        builder.AddLine(textrecord::ViewOf(c[i]));
+    BuiltLines built = builder.Take();
+    const Cell* fresh = reinterpret_cast<const Cell*>(built.Cells.data());
+    std::copy(fresh, fresh + m_size, c);
+    m_blocks = std::move(built.Blocks);
+    m_stored = built.StoredBytes;
+    m_live = built.LiveBytes;
 }
 
 void clsStringArray::InitSize(int32_t Size) {
@@ -267,64 +295,50 @@ void clsStringArray::InitSize(int32_t Size) {
         return;
     releaseAll();
     ensureCells(static_cast<size_t>(Size) + 1);
-    std::fill_n(cells(), static_cast<size_t>(Size) + 1, kEmptyCell);
+    std::fill_n(cells(), static_cast<size_t>(Size) + 1, nullptr);
     m_size = Size;
 }
 
-void clsStringArray::InitSplit(std::u16string_view Expression, std::u16string_view Delimiter) {
-    splitBlock(std::make_unique<std::u16string>(Expression),
-               std::u16string(Delimiter)); // either may view this list
+void clsStringArray::InitSplit(const LineView& Expression, const LineView& Delimiter) {
+    // Either may view this list: both are copied before it changes.
+    const std::u16string text = Expression.ToU16String();
+    const std::u16string delimiter = Delimiter.ToU16String();
+    splitText(text, delimiter);
 }
 
 void clsStringArray::InitSplit(std::u16string&& Expression, char16_t Delimiter) {
-    splitBlock(std::make_unique<std::u16string>(std::move(Expression)), std::u16string_view(&Delimiter, 1));
+    const std::u16string text = std::move(Expression);
+    splitText(text, std::u16string_view(&Delimiter, 1));
 }
 
-// The pieces of the block cut at every Delimiter become the lines; the block
-// becomes the list's text storage as it is. Past INT32_MAX pieces the last
-// line keeps the rest of the text uncut, so no text is lost.
-void clsStringArray::splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter) {
-    releaseAll();
-    const std::u16string_view text = *Block;
+// The pieces of Text cut at every Delimiter become the lines, each in its
+// narrowest form. Past INT32_MAX pieces the last line keeps the rest of the
+// text uncut, so no text is lost.
+void clsStringArray::splitText(std::u16string_view Text, std::u16string_view Delimiter) {
+    const std::u16string_view text = Text, delimiter = Delimiter;
     if (text.empty()) {
         InitSize(0);
         return;
     }
     constexpr size_t kMaxPieces = INT32_MAX;
     size_t pieces = 1;
-    if (Delimiter.size() == 1) {
-        pieces = std::min(countUnit(text, Delimiter[0]) + 1, kMaxPieces);
-        if (pieces < kMaxPieces) {
-            splitAtUnit(text, Delimiter[0], pieces);
-            m_stored = text.size();
-            m_blocks.push_back(std::move(Block));
-            maybeCompact();
-            return;
-        }
-    } else if (!Delimiter.empty()) {
-        for (size_t at = text.find(Delimiter); at != text.npos && pieces < kMaxPieces;
-             at = text.find(Delimiter, at + Delimiter.size()))
+    if (delimiter.size() == 1) {
+        pieces = std::min(countUnit(text, delimiter[0]) + 1, kMaxPieces);
+    } else if (!delimiter.empty()) {
+        for (size_t at = text.find(delimiter); at != text.npos && pieces < kMaxPieces;
+             at = text.find(delimiter, at + delimiter.size()))
             ++pieces;
     }
-    ensureCells(pieces + 1);
-    Cell* c = cells();
+    LineBuilder builder(text.size() + pieces * textrecord::kRecordSlack);
     size_t start = 0;
     for (size_t i = 0; i + 1 < pieces; ++i) {
-        const size_t at = text.find(Delimiter, start);
-        const size_t length = at - start;
-        const char16_t* p = length != 0 ? text.data() + start : nullptr;
-        c[i] = Cell{textkey::KeyOf(p, length), p, length};
-        m_live += length;
-        start = at + Delimiter.size();
+        const size_t at =
+            delimiter.size() == 1 ? findUnit(text, delimiter[0], start) : text.find(delimiter, start);
+        builder.AddLine(text.substr(start, at - start));
+        start = at + delimiter.size();
     }
-    const size_t length = text.size() - start;
-    const char16_t* p = length != 0 ? text.data() + start : nullptr;
-    c[pieces - 1] = Cell{textkey::KeyOf(p, length), p, length};
-    m_live += length;
-    m_size = static_cast<int32_t>(pieces);
-    setSentinel();
-    m_stored = text.size();
-    m_blocks.push_back(std::move(Block));
+    builder.AddLine(text.substr(start));
+    adopt(builder.Take());
     maybeCompact();
 }
 
@@ -333,7 +347,7 @@ void clsStringArray::ChangeSize(int32_t Size) {
         return;
     if (Size > m_size) {
         ensureCells(static_cast<size_t>(Size) + 1);
-        std::fill(cells() + m_size, cells() + Size + 1, kEmptyCell);
+        std::fill(cells() + m_size, cells() + Size + 1, nullptr);
         m_size = Size;
         return;
     }
@@ -351,20 +365,20 @@ void clsStringArray::ChangeSize(int32_t Size) {
 std::optional<std::u16string> clsStringArray::GetElement(int32_t Index) const {
     if (!IsExist(Index))
         return std::nullopt;
-    return std::u16string(View(Index));
+    return View(Index).ToU16String();
 }
 
-void clsStringArray::SetElement(int32_t Index, std::u16string_view NewValue) {
+void clsStringArray::SetElement(int32_t Index, const LineView& NewValue) {
     if (!IsExist(Index))
         return;
-    const Cell fresh = makeCell(NewValue); // first: NewValue may be a view of this list
+    const Cell fresh = storeText(NewValue); // first: NewValue may be a view of this list
     Cell& c = cells()[Index];
     dropText(c);
     c = fresh;
     maybeCompact();
 }
 
-void clsStringArray::Unshift(std::u16string_view NewValue) {
+void clsStringArray::Unshift(const LineView& NewValue) {
     Insert(0, NewValue);
 }
 
@@ -372,22 +386,22 @@ std::u16string clsStringArray::Shift() {
     return Delete(0).value_or(std::u16string());
 }
 
-void clsStringArray::Push(std::u16string_view NewValue) {
+void clsStringArray::Push(const LineView& NewValue) {
     Insert(m_size, NewValue);
 }
 
 std::u16string clsStringArray::Pop() {
     if (m_size == 0)
         return {};
-    std::u16string last(View(m_size - 1));
+    std::u16string last = View(m_size - 1).ToU16String();
     ChangeSize(m_size - 1);
     return last;
 }
 
-void clsStringArray::Insert(int32_t Index, std::u16string_view NewValue) {
+void clsStringArray::Insert(int32_t Index, const LineView& NewValue) {
     if (Index < 0 || m_size < Index || m_size == INT32_MAX)
         return;
-    const Cell fresh = makeCell(NewValue);
+    const Cell fresh = storeText(NewValue);
     openGap(Index);
     cells()[Index] = fresh;
 }
@@ -395,7 +409,7 @@ void clsStringArray::Insert(int32_t Index, std::u16string_view NewValue) {
 std::optional<std::u16string> clsStringArray::Delete(int32_t Index) {
     if (!IsExist(Index))
         return std::nullopt;
-    std::u16string text(View(Index));
+    std::u16string text = View(Index).ToU16String();
     dropText(cells()[Index]);
     closeGap(Index);
     maybeCompact();
@@ -403,10 +417,10 @@ std::optional<std::u16string> clsStringArray::Delete(int32_t Index) {
 }
 
 std::u16string clsStringArray::Element(int32_t Index) const {
-    return std::u16string(View(Index));
+    return View(Index).ToU16String();
 }
 
-void clsStringArray::Element(int32_t Index, std::u16string_view NewValue) {
+void clsStringArray::Element(int32_t Index, const LineView& NewValue) {
     SetElement(Index, NewValue);
 }
 

@@ -3,18 +3,24 @@
 // index checks it and quietly does nothing (or yields an empty result) when it
 // does not fit.
 //
-// Storage: the text of all lines lives in a few large UTF-16 blocks that only
-// ever grow at their end and never move; each cell is a small record (where
-// its text lies, its length and a sort key made of its first code units).
-// Insert, Delete, Swap, Sort and Shuffle move records, never text. A new or
-// changed text is appended to the blocks; text left dead by edits is
-// reclaimed once it outweighs the live text.
+// Storage: each line is held in the narrowest form that keeps its 16-bit
+// code units exactly, one byte a unit when all of them are below 0x100, two
+// bytes a unit otherwise (see LineView.h). Every operation counts, compares
+// and returns 16-bit code units, whatever the form. The texts lie in large blocks that only
+// ever grow at their end and never move; a cell is one pointer to its line's
+// record there (TextRecord.h). Insert, Delete, Swap, Sort and Shuffle move
+// cells, never text. A new or changed text is appended to the blocks; text
+// left dead by edits is reclaimed once it outweighs the live text.
 #pragma once
+
+#include "lines/BigBuffer.h"
+#include "lines/LineBuilder.h"
+#include "lines/LineView.h"
+#include "lines/TextRecord.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +34,8 @@ public:
     // Compare mode 1: a case-insensitive collation supplied by the platform.
     // Returns -1, 0 or 1.
     using TextCompare = std::function<int(std::u16string_view, std::u16string_view)>;
+    // One cell: its line's record, or null for an empty line.
+    using Cell = textrecord::Cell;
 
     clsStringArray();
     ~clsStringArray();
@@ -36,23 +44,26 @@ public:
     clsStringArray(clsStringArray&& Other) noexcept;
     clsStringArray& operator=(clsStringArray&& Other) noexcept;
 
+    // Texts are taken as LineView: a 16-bit string or string view, or a view
+    // of a line of any list (this one included).
+
     void InitSize(int32_t Size);
-    void InitSplit(std::u16string_view Expression, std::u16string_view Delimiter);
-    // InitSplit(Expression, Delimiter) that takes the text over instead of copying it.
+    void InitSplit(const LineView& Expression, const LineView& Delimiter);
+    // InitSplit(Expression, Delimiter) for a text the caller gives up.
     void InitSplit(std::u16string&& Expression, char16_t Delimiter);
     void ChangeSize(int32_t Size);
     int32_t GetSize() const { return m_size; }
     bool IsExist(int32_t Index) const { return Index >= 0 && Index < m_size; }
     std::optional<std::u16string> GetElement(int32_t Index) const;
-    void SetElement(int32_t Index, std::u16string_view NewValue);
-    void Unshift(std::u16string_view NewValue);
+    void SetElement(int32_t Index, const LineView& NewValue);
+    void Unshift(const LineView& NewValue);
     std::u16string Shift();
-    void Push(std::u16string_view NewValue);
+    void Push(const LineView& NewValue);
     std::u16string Pop();
-    void Insert(int32_t Index, std::u16string_view NewValue);
+    void Insert(int32_t Index, const LineView& NewValue);
     std::optional<std::u16string> Delete(int32_t Index);
     std::u16string Element(int32_t Index) const;
-    void Element(int32_t Index, std::u16string_view NewValue);
+    void Element(int32_t Index, const LineView& NewValue);
     // Mode 0 ranks by unsigned code units; mode 1 by the collation given to
     // SetTextCompare, or, when none was given, by code units with the ASCII
     // letters A-Z folded to lower case. Any other mode ranks like mode 0.
@@ -62,31 +73,29 @@ public:
     void Shuffle(clsRandom& Generator);
     void Swap(int32_t Index1, int32_t Index2);
 
+    // Replaces all contents with the lines of Parts, in order (the file
+    // reader builds them, on more than one thread).
+    void InitBuilt(std::vector<BuiltLines>&& Parts);
+
     // A read-only view of line Index (empty outside the list), valid until the
-    // next change of the list. For painting and searching without copies.
-    std::u16string_view View(int32_t Index) const {
+    // next change of the list. For painting, searching and saving without copies.
+    LineView View(int32_t Index) const {
         if (!IsExist(Index))
             return {};
-        const Cell& c = m_cells[m_head + static_cast<size_t>(Index)];
-        return {c.text, c.length};
+        return textrecord::ViewOf(m_cells[m_head + static_cast<size_t>(Index)]);
     }
+    // The cell of line Index, which must exist: to fetch a line ahead of use.
+    Cell CellAt(int32_t Index) const { return m_cells[m_head + static_cast<size_t>(Index)]; }
 
     // The collation used by compare mode 1; shared by all lists.
     static void SetTextCompare(TextCompare Compare);
 
-    // Code units held in the text blocks, live or dead (for tests and tuning).
-    size_t StoredUnits() const { return m_stored; }
     // Code units of all lines together.
-    size_t LiveUnits() const { return m_live; }
-
-    // One cell: where its text lies, its length, and its first four code units
-    // packed big-end first (zeros past the end), so that a smaller key means
-    // a smaller text under mode 0.
-    struct Cell {
-        uint64_t key;
-        const char16_t* text;
-        size_t length;
-    };
+    size_t LiveUnits() const { return m_liveUnits; }
+    // Bytes of the text blocks in use, by live or dead records (for tests and tuning).
+    size_t StoredBytes() const { return m_stored; }
+    // Bytes of the records of all lines.
+    size_t LiveBytes() const { return m_live; }
 
     // ---- Reordering beside the list ---------------------------------------
     // Sort, ReverseSort, Shuffle and moving one line in two steps: the new
@@ -103,7 +112,8 @@ public:
     private:
         friend class clsStringArray;
         LineOrder() = default;
-        std::unique_ptr<Cell[]> m_cells;
+        Cell* cells() const { return reinterpret_cast<Cell*>(m_memory.data()) + m_head; }
+        BigBuffer m_memory;
         size_t m_capacity = 0;
         size_t m_head = 0;
         int32_t m_size = 0;
@@ -122,11 +132,16 @@ public:
 
 private:
     void releaseAll();
-    void splitBlock(std::unique_ptr<std::u16string> Block, std::u16string_view Delimiter);
-    void splitAtUnit(std::u16string_view Text, char16_t Delimiter, size_t Pieces);
-    Cell makeCell(std::u16string_view Text);
-    const char16_t* storeText(std::u16string_view Text);
-    void dropText(const Cell& C) { m_live -= C.length; }
+    void adopt(BuiltLines&& Built);
+    void splitText(std::u16string_view Text, std::u16string_view Delimiter);
+    Cell storeText(const LineView& Text);
+    void dropText(Cell C) {
+        if (C) {
+            const LineView v = textrecord::ViewOf(C);
+            m_liveUnits -= v.size();
+            m_live -= textrecord::RecordBytes(C);
+        }
+    }
     void maybeCompact();
     void ensureCells(size_t Count);
     void regrow(size_t Capacity, size_t Head);
@@ -135,10 +150,10 @@ private:
     // A list without cells (moved from) is empty and has nothing to reset.
     void setSentinel() {
         if (m_cells)
-            m_cells[m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0};
+            m_cells[m_head + static_cast<size_t>(m_size)] = nullptr;
     }
-    Cell* cells() { return m_cells.get() + m_head; }
-    const Cell* cells() const { return m_cells.get() + m_head; }
+    Cell* cells() { return m_cells + m_head; }
+    const Cell* cells() const { return m_cells + m_head; }
     // A new order's storage, shaped as this list's cells, the sentinel set.
     LineOrder blankOrder() const;
     std::optional<LineOrder> binaryOrder(bool Descending, Progress* P) const;
@@ -146,14 +161,16 @@ private:
 
     // The cells: m_size lines and the sentinel at m_cells[m_head + m_size],
     // with spare room on both sides so that inserts at either end are cheap.
-    std::unique_ptr<Cell[]> m_cells;
+    BigBuffer m_cellMemory;
+    Cell* m_cells = nullptr; // m_cellMemory's bytes as cells
     size_t m_capacity = 0;
     size_t m_head = 0;
     int32_t m_size = 0;
 
-    // Text blocks. Appending stays within each block's capacity, so a text
+    // Text blocks. Appending stays within each block's room, so a text
     // never moves while it is in use.
-    std::vector<std::unique_ptr<std::u16string>> m_blocks;
-    size_t m_stored = 0; // units in all blocks
-    size_t m_live = 0;   // units referenced by lines
+    std::vector<TextBlock> m_blocks;
+    size_t m_stored = 0; // bytes used in all blocks
+    size_t m_live = 0;   // record bytes of all lines
+    size_t m_liveUnits = 0;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -53,36 +54,49 @@ clsStringArray::TextCompare& textCompare() {
 
 struct Item {
     uint64_t key;
-    const char16_t* text; // the cell's text, so that re-keying reaches it directly
-    uint32_t pos;
-    uint32_t len; // UINT32_MAX: look at the cell
+    Cell cell;    // the line's record: the gathering needs nothing else
+    uint32_t len; // kLongLine: look at the record
+    uint32_t wide;
 };
+
+constexpr uint32_t kLongLine = UINT32_MAX;
 
 struct SortPool;
 
 struct BinarySorter {
-    const Cell* cells;
     SortPool* pool = nullptr;     // shares runs of equal keys with another thread
     Progress* progress = nullptr; // counts the lines placed, and may stop the sort
 
     // Sorts a run of equal keys now, or hands it to an idle thread.
     void descend(Item* a, size_t n, size_t Depth) const;
 
-    size_t lengthOf(const Item& It) const { return It.len != UINT32_MAX ? It.len : cells[It.pos].length; }
+    static size_t lengthOf(const Item& It) {
+        return It.len != kLongLine ? It.len : textrecord::ViewOf(It.cell).size();
+    }
+    static LineView textOf(const Item& It) {
+        const size_t n = lengthOf(It);
+        if (It.wide)
+            return LineView(reinterpret_cast<const char16_t*>(It.cell - 2 * n), n);
+        return LineView(It.cell - n, n);
+    }
+    // The units of It from Depth on.
+    static LineView restOf(const Item& It, size_t Depth) { return textOf(It).substr(Depth); }
 
     // Items come in key order, so their texts are all over memory: fetch the
     // text of a later item.
     static void prefetch(const Item* a, size_t i, size_t n, size_t Depth) {
-        if (i + 8 < n)
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(a[i + 8].text) + 2 * Depth));
+        if (i + 8 < n) {
+            const Item& It = a[i + 8];
+            const size_t len = It.len != kLongLine ? It.len : 0;
+            __builtin_prefetch(It.cell - ((len - std::min(len, Depth)) << It.wide));
+        }
     }
 
     // Keys from units Depth..Depth+3 of every item's text.
     void rekey(Item* a, size_t n, size_t Depth) const {
         for (size_t i = 0; i < n; ++i) {
             prefetch(a, i, n, Depth);
-            a[i].key = textkey::KeyOf(a[i].text + Depth, lengthOf(a[i]) - Depth);
+            a[i].key = textkey::KeyOf(textOf(a[i]), Depth);
         }
     }
 
@@ -90,7 +104,7 @@ struct BinarySorter {
     bool less(const Item& x, const Item& y, size_t Depth) const {
         if (x.key != y.key)
             return x.key < y.key;
-        return textkey::Compare(x.text + Depth, lengthOf(x) - Depth, y.text + Depth, lengthOf(y) - Depth) < 0;
+        return textkey::Compare(restOf(x, Depth), restOf(y, Depth)) < 0;
     }
 
     void insertionSort(Item* a, size_t n, size_t Depth) const {
@@ -121,13 +135,12 @@ struct BinarySorter {
             if (allEqual) {
                 // One key for all (many equal lines, or a shared prefix such
                 // as a time stamp): skip over the whole common prefix at once.
-                const Item& first = a[0];
-                const size_t firstLength = lengthOf(first);
-                size_t common = firstLength - Depth;
+                const LineView first = restOf(a[0], Depth);
+                size_t common = first.size();
                 for (size_t i = 1; i < n && common != 0; ++i) {
                     prefetch(a, i, n, Depth);
-                    common = textkey::CommonPrefix(first.text + Depth, a[i].text + Depth,
-                                                   std::min(common, lengthOf(a[i]) - Depth));
+                    const LineView other = restOf(a[i], Depth);
+                    common = textkey::CommonPrefix(first, other, std::min(common, other.size()));
                 }
                 if (common != 0) {
                     Depth += common;
@@ -279,7 +292,7 @@ int foldAscii(char16_t u) {
 }
 
 // Mode 1 without a collation: code units with A-Z folded to a-z.
-int compareFolded(std::u16string_view a, std::u16string_view b) {
+int compareFolded(const LineView& a, const LineView& b) {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
         const int x = foldAscii(a[i]);
@@ -290,14 +303,45 @@ int compareFolded(std::u16string_view a, std::u16string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Ranks lines against the pivot of the partition under way.
+class FoldedRank {
+public:
+    void SetPivot(const LineView& Pivot) { m_pivot = Pivot; }
+    int operator()(const LineView& Line) const { return compareFolded(Line, m_pivot); }
+
+private:
+    LineView m_pivot;
+};
+
+// The collation takes 16-bit texts: a line held one byte a unit is widened
+// for it (the pivot once per partition).
+class CollatedRank {
+public:
+    explicit CollatedRank(const clsStringArray::TextCompare& Collate) : m_collate(Collate) {}
+    void SetPivot(const LineView& Pivot) { m_pivot = widened(Pivot, m_pivotUnits); }
+    int operator()(const LineView& Line) { return m_collate(widened(Line, m_lineUnits), m_pivot); }
+
+private:
+    static std::u16string_view widened(const LineView& Line, std::u16string& Buffer) {
+        if (Line.IsWide())
+            return {Line.Wide(), Line.size()};
+        Buffer.clear();
+        Line.AppendTo(Buffer);
+        return Buffer;
+    }
+
+    const clsStringArray::TextCompare& m_collate;
+    std::u16string m_pivotUnits, m_lineUnits;
+    std::u16string_view m_pivot;
+};
+
 // The partition-exchange sort of the line list: middle cell as pivot, held
 // aside while cell lo fills its place, cells ranking strictly before it
 // (Want = -1) or strictly after it (Want = 1) gathered on the left. Its
 // unstable order of equal lines is part of the behaviour, so the steps stay
 // as they are; only the larger part is looped on instead of recursed into.
 // Each partition places its pivot for good; false when P stopped the sort.
-template <class Compare>
-bool quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank, Progress* P) {
+template <class Rank> bool quickSort(Cell* c, int64_t lo, int64_t hi, int Want, Rank& Ranker, Progress* P) {
     while (lo < hi) {
         if (placed(P, 1))
             return false;
@@ -305,9 +349,9 @@ bool quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank, P
         const Cell pivot = c[mid];
         c[mid] = c[lo];
         int64_t last = lo;
-        const std::u16string_view pivotText(pivot.text, pivot.length);
+        Ranker.SetPivot(textrecord::ViewOf(pivot));
         for (int64_t i = lo + 1; i <= hi; ++i) {
-            const int r = Rank(std::u16string_view(c[i].text, c[i].length), pivotText);
+            const int r = Ranker(textrecord::ViewOf(c[i]));
             if ((r < 0 ? -1 : (r > 0 ? 1 : 0)) == Want) {
                 ++last;
                 std::swap(c[last], c[i]);
@@ -316,11 +360,11 @@ bool quickSort(Cell* c, int64_t lo, int64_t hi, int Want, const Compare& Rank, P
         c[lo] = c[last];
         c[last] = pivot;
         if (last - lo < hi - last) {
-            if (!quickSort(c, lo, last - 1, Want, Rank, P))
+            if (!quickSort(c, lo, last - 1, Want, Ranker, P))
                 return false;
             lo = last + 1;
         } else {
-            if (!quickSort(c, last + 1, hi, Want, Rank, P))
+            if (!quickSort(c, last + 1, hi, Want, Ranker, P))
                 return false;
             hi = last - 1;
         }
@@ -352,29 +396,32 @@ clsStringArray::SortedOrder(int32_t lngCompare, SortDirection Direction, Progres
 
 clsStringArray::LineOrder clsStringArray::blankOrder() const {
     LineOrder order;
-    order.m_capacity = std::max<size_t>(m_capacity, static_cast<size_t>(m_size) + 1);
-    order.m_head = m_capacity == order.m_capacity ? m_head : 0;
+    const size_t used = static_cast<size_t>(m_size) + 1;
+    order.m_capacity = std::max(m_capacity, used);
+    order.m_head = m_cells && m_capacity == order.m_capacity ? m_head : 0;
     order.m_size = m_size;
-    order.m_cells = std::make_unique_for_overwrite<Cell[]>(order.m_capacity);
-    order.m_cells[order.m_head + static_cast<size_t>(m_size)] = Cell{0, nullptr, 0};
+    order.m_memory = BigBuffer(order.m_capacity * sizeof(Cell));
+    order.m_memory.Populate(order.m_head * sizeof(Cell), (order.m_head + used) * sizeof(Cell));
+    order.cells()[m_size] = nullptr;
     return order;
 }
 
 void clsStringArray::Reorder(LineOrder&& Order) {
-    if (!Order.m_cells || Order.m_size != m_size)
+    if (!Order.m_memory.data() || Order.m_size != m_size)
         return;
-    m_cells = std::move(Order.m_cells);
+    m_cellMemory = std::move(Order.m_memory);
+    m_cells = reinterpret_cast<Cell*>(m_cellMemory.data());
     m_capacity = Order.m_capacity;
     m_head = Order.m_head;
     setSentinel();
 }
 
 // The order is worked out on items, in three passes that count their lines:
-// making the items, sorting them (lines placed for good), gathering the cells.
+// making the items, sorting them (lines placed for good), laying out the cells.
 std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descending, Progress* P) const {
     const size_t n = static_cast<size_t>(m_size);
     LineOrder order = blankOrder();
-    Cell* out = order.m_cells.get() + order.m_head;
+    Cell* out = order.cells();
     const Cell* c = cells();
     if (n < 2) {
         std::copy_n(c, n, out);
@@ -382,12 +429,20 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
     }
     if (P)
         P->SetTotal(3 * int64_t(n));
-    auto items = std::make_unique_for_overwrite<Item[]>(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (i % kStepLines == 0 && StepProgress(P, int64_t(i)))
+    BigBuffer itemMemory(n * sizeof(Item));
+    itemMemory.Populate(0, itemMemory.size());
+    Item* const items = reinterpret_cast<Item*>(itemMemory.data());
+    constexpr size_t kAhead = 16;
+    for (size_t from = 0; from < n; from += size_t(kStepLines)) {
+        if (StepProgress(P, int64_t(from)))
             return std::nullopt;
-        items[i] = Item{c[i].key, c[i].text, static_cast<uint32_t>(i),
-                        static_cast<uint32_t>(std::min<size_t>(c[i].length, UINT32_MAX))};
+        for (size_t i = from, to = std::min(n, from + size_t(kStepLines)); i < to; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(c[i + kAhead]);
+            const LineView line = textrecord::ViewOf(c[i]);
+            items[i] = Item{textkey::KeyOf(line, 0), c[i],
+                            static_cast<uint32_t>(std::min<size_t>(line.size(), kLongLine)), line.IsWide()};
+        }
     }
     if (StepProgress(P, int64_t(n)))
         return std::nullopt;
@@ -398,12 +453,15 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
         // Each thread starts on one side of a pivot key (or the helper waits
         // for runs when no split is balanced enough) and takes runs from
         // the other when it runs out of work.
-        const size_t split = splitForThreads(items.get(), n);
+        const size_t split = splitForThreads(items, n);
         try {
             SortPool pool;
-            const BinarySorter shared{c, &pool, P};
-            std::thread helper([&] { pool.work(shared, {items.get() + split, n - split, 0}); });
-            pool.work(shared, {items.get(), split, 0});
+            const BinarySorter shared{&pool, P};
+            std::thread helper([&] {
+                t_placed = 0;
+                pool.work(shared, {items + split, n - split, 0});
+            });
+            pool.work(shared, {items, split, 0});
             helper.join();
             sorted = true;
         } catch (...) {
@@ -411,21 +469,18 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
         }
     }
     if (!sorted) {
-        BinarySorter{c, nullptr, P}.sort(items.get(), n, 0);
+        BinarySorter{nullptr, P}.sort(items, n, 0);
         flushPlaced(P);
     }
     if (IsCancelled(P))
         return std::nullopt;
 
-    // Gather the cells in their new order. The cells are read in item order,
-    // all over the array: fetch ahead.
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < n; ++i) {
-        if (i % kStepLines == 0 && StepProgress(P, int64_t(2 * n + i)))
+    // The items carry their cells: lay them out in the new order.
+    for (size_t from = 0; from < n; from += size_t(kStepLines)) {
+        if (StepProgress(P, int64_t(2 * n + from)))
             return std::nullopt;
-        if (i + kAhead < n)
-            __builtin_prefetch(&c[items[i + kAhead].pos]);
-        out[Descending ? n - 1 - i : i] = c[items[i].pos];
+        for (size_t i = from, to = std::min(n, from + size_t(kStepLines)); i < to; ++i)
+            out[Descending ? n - 1 - i : i] = items[i].cell;
     }
     if (StepProgress(P, int64_t(3 * n)))
         return std::nullopt;
@@ -435,7 +490,7 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
 // Mode 1 sorts a copy of the cells in place, pivot after pivot.
 std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(bool Descending, Progress* P) const {
     LineOrder order = blankOrder();
-    Cell* out = order.m_cells.get() + order.m_head;
+    Cell* out = order.cells();
     std::copy_n(cells(), m_size, out);
     if (m_size < 2)
         return order;
@@ -443,8 +498,14 @@ std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(bool Descendi
         P->SetTotal(m_size);
     t_placed = 0;
     const int want = Descending ? 1 : -1;
-    const bool done = textCompare() ? quickSort(out, 0, m_size - 1, want, textCompare(), P)
-                                    : quickSort(out, 0, m_size - 1, want, compareFolded, P);
+    bool done;
+    if (const TextCompare& collate = textCompare()) {
+        CollatedRank rank(collate);
+        done = quickSort(out, 0, m_size - 1, want, rank, P);
+    } else {
+        FoldedRank rank;
+        done = quickSort(out, 0, m_size - 1, want, rank, P);
+    }
     flushPlaced(P);
     if (!done || IsCancelled(P))
         return std::nullopt;
@@ -475,16 +536,18 @@ bool shuffleCells(Cell* c, int32_t n, clsRandom& Generator, Progress* P) {
         partner[k] = draw();
         __builtin_prefetch(c + partner[k], 1);
     }
-    for (int32_t i = 0; i < n; ++i) {
-        if (i % kStepLines == 0 && StepProgress(P, i))
+    for (int32_t from = 0; from < n; from += int32_t(kStepLines)) {
+        if (StepProgress(P, from))
             return false;
-        const int32_t j = partner[i % kAhead];
-        if (i + kAhead < n) {
-            const int32_t ahead = draw();
-            partner[i % kAhead] = ahead;
-            __builtin_prefetch(c + ahead, 1);
+        for (int32_t i = from, to = std::min<int64_t>(n, int64_t(from) + kStepLines); i < to; ++i) {
+            const int32_t j = partner[i % kAhead];
+            if (i + kAhead < n) {
+                const int32_t ahead = draw();
+                partner[i % kAhead] = ahead;
+                __builtin_prefetch(c + ahead, 1);
+            }
+            std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
         }
-        std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
     }
     return !StepProgress(P, n);
 }
@@ -496,13 +559,14 @@ void clsStringArray::Shuffle() {
 }
 
 void clsStringArray::Shuffle(clsRandom& Generator) {
-    shuffleCells(cells(), GetSize(), Generator, nullptr);
+    if (m_size > 0)
+        shuffleCells(cells(), m_size, Generator, nullptr);
 }
 
 std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(clsRandom& Generator,
                                                                        Progress* P) const {
     LineOrder order = blankOrder();
-    Cell* out = order.m_cells.get() + order.m_head;
+    Cell* out = order.cells();
     std::copy_n(cells(), m_size, out);
     if (!shuffleCells(out, m_size, Generator, P))
         return std::nullopt;
@@ -514,7 +578,7 @@ std::optional<clsStringArray::LineOrder> clsStringArray::MovedOrder(int32_t From
     if (!IsExist(From) || !IsExist(To))
         return std::nullopt;
     LineOrder order = blankOrder();
-    Cell* out = order.m_cells.get() + order.m_head;
+    Cell* out = order.cells();
     const Cell* c = cells();
     if (P)
         P->SetTotal(m_size);

@@ -41,8 +41,8 @@ inline int drawCount(FormMain& W) {
     return surfaceOf(W)->DrawCount();
 }
 
-inline QString q(std::u16string_view S) {
-    return QString::fromStdU16String(std::u16string(S));
+inline QString q(const LineView& S) {
+    return QString::fromStdU16String(S.ToU16String());
 }
 
 // The document's lines as a list.
@@ -67,13 +67,19 @@ inline void fill(FormMain& W, int Count) {
         lines(W).Push((QStringLiteral("line ") + QString::number(i)).toStdU16String());
 }
 
-// A window after start-up without a file, shown, active, and at its design size.
+// Start-up without a file, then shown and made the active window (window
+// shortcuts act only then). False when it did not become active.
+inline bool showWindow(FormMain& W) {
+    W.StartUp(QString());
+    W.show();
+    W.activateWindow();
+    return QTest::qWaitForWindowActive(&W);
+}
+
+// A new window at its design size, after showWindow.
 inline std::unique_ptr<FormMain> shownWindow() {
     auto w = std::make_unique<FormMain>();
-    w->StartUp(QString());
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.get()))
+    if (!showWindow(*w))
         qWarning("window not active");
     return w;
 }

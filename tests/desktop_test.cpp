@@ -49,10 +49,7 @@ private slots:
 
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(showWindow(*w));
         g_heard.clear();
     }
     void cleanup() {

@@ -24,16 +24,6 @@ class TestWindow : public QObject {
 private:
     QStringList messages;
 
-    std::unique_ptr<FormMain> shownForm() {
-        auto form = std::make_unique<FormMain>();
-        form->StartUp(QString());
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("window not active");
-        return form;
-    }
-
     static int px(FormMain& form, double twips) { return surfaceOf(form)->TwipsToPixelsX(twips); }
 
 private slots:
@@ -44,7 +34,7 @@ private slots:
     void cleanupTestCase() { platform::SetMsgBoxHook({}); }
 
     void window() {
-        auto form = shownForm();
+        auto form = shownWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("Rowsmith"));
         QVERIFY(form->acceptDrops());
         QVERIFY(!form->windowIcon().isNull());
@@ -117,7 +107,7 @@ private slots:
     }
 
     void toolBar() {
-        auto form = shownForm();
+        auto form = shownWindow();
         const int T = surfaceOf(*form)->TwipsToPixelsY(495);
         QCOMPARE(form->picToolBar->geometry(), QRect(0, 0, surfaceOf(*form)->width(), T));
         QCOMPARE(surfaceOf(*form)->ToolBarHeight(), T);
@@ -160,7 +150,7 @@ private slots:
     }
 
     void helpMessages() {
-        auto form = shownForm();
+        auto form = shownWindow();
         form->mnuHelpHowTo->trigger();
         // F1 works while a button or a bar has the focus.
         for (QWidget* focus : {static_cast<QWidget*>(form->cmdEdit), static_cast<QWidget*>(form->vscData)}) {
@@ -175,7 +165,7 @@ private slots:
     }
 
     void newDocument() {
-        auto form = shownForm();
+        auto form = shownWindow();
         QCOMPARE(selected(*form), -1);
         QCOMPARE(lines(*form).GetSize(), 0);
         fill(*form, 500);
@@ -204,7 +194,7 @@ private slots:
     }
 
     void rangeAndPageStep() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 100);
         form->DrawLines();
         const int n = surfaceOf(*form)->VisibleRows();
@@ -225,7 +215,7 @@ private slots:
     }
 
     void barNotifications() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 100);
         form->DrawLines();
         form->vscData->setValue(7);
@@ -256,7 +246,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, vscPlaced);
         QFETCH(bool, hscPlaced);
-        auto form = shownForm();
+        auto form = shownWindow();
         surfaceOf(*form)->setGeometry(QRect(surfaceOf(*form)->pos(), QSize(500, 400)));
         const QRect vscBefore = form->vscData->geometry();
         const QRect hscBefore = form->hscData->geometry();
@@ -296,7 +286,7 @@ private slots:
         QFETCH(int, selectedPerRow);
         QFETCH(int, expectedBase);
         QFETCH(int, expectedPerRow);
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 1000);
         form->DrawLines();
         const int n = surfaceOf(*form)->VisibleRows();
@@ -312,7 +302,7 @@ private slots:
     }
 
     void focusWithNoWholeRow() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 20);
         form->DrawLines();
         const int h = surfaceOf(*form)->RowHeight();
@@ -331,7 +321,7 @@ private slots:
     }
 
     void rowColours() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 10);
         selected(*form) = 2;
         form->DrawLines();
@@ -359,7 +349,7 @@ private slots:
     }
 
     void exitCloses() {
-        auto form = shownForm();
+        auto form = shownWindow();
         fill(*form, 3);
         form->mnuFileExit->trigger();
         QVERIFY(!form->isVisible());

@@ -212,7 +212,7 @@ TEST_F(Hostile, BinaryAndInvalidTextSurviveOpenAndSave) {
             const bool noText = c.bytes.find_first_not_of('\r') == std::string::npos;
             EXPECT_EQ(lines.GetSize(), noText ? 0 : lfs + 1);
             for (int32_t i = 0; i < lines.GetSize(); ++i)
-                EXPECT_EQ(lines.View(i).find_first_of(u"\r\n"), std::u16string_view::npos);
+                EXPECT_EQ(lines.Element(i).find_first_of(u"\r\n"), std::u16string::npos);
             ASSERT_FALSE(linefile::WriteLineFile(Path("out"), lines, codec));
             EXPECT_EQ(Slurp(Path("out")), expected);
         }
@@ -230,7 +230,7 @@ TEST_F(Hostile, HundredMegabyteLine) {
     clsStringArray lines;
     ASSERT_FALSE(linefile::ReadLineFile(Path("big"), Utf8, lines));
     ASSERT_EQ(lines.GetSize(), 1);
-    const std::u16string_view line = lines.View(0);
+    const LineView line = lines.View(0);
     EXPECT_EQ(line.size(), Size - 3); // é and € take one unit each, the last four bytes four escapes
     EXPECT_EQ(line.substr(0, 2), u"\u00E9x");
     EXPECT_EQ(line.substr(line.size() - 4), (std::u16string{0xDCF0, 0xDC9F, 0xDC98, 0xDCFF}));
@@ -280,7 +280,7 @@ std::string Joined(const clsStringArray& L) {
     for (int32_t i = 0; i < L.GetSize(); ++i) {
         if (i)
             s += '\n';
-        for (const char16_t u : L.View(i))
+        for (const char16_t u : L.Element(i))
             s += static_cast<char>(u); // ASCII only here
     }
     return s;

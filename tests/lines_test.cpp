@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
@@ -161,15 +162,33 @@ TEST(clsStringArray, InitSplit) {
     }
 }
 
-TEST(clsStringArray, InitSplitAdoptsTheText) {
-    std::u16string text(1000, u'x');
-    text[500] = u'\n';
-    const char16_t* data = text.data();
-    clsStringArray a;
-    a.InitSplit(std::move(text), u'\n');
-    ASSERT_EQ(a.GetSize(), 2);
-    EXPECT_EQ(a.View(0).data(), data);
-    EXPECT_EQ(a.View(1).data(), data + 501);
+// Each line is held one byte a unit exactly when all its units are below
+// 0x100; whatever the form, it reads back unit for unit.
+TEST(clsStringArray, EachLineInItsNarrowestForm) {
+    const Lines lines = {
+        u"plain",  u"",           u"caf\u00E9 \u00FF", u"\u0100", u"x\u00FF\u0100", std::u16string(1, u'\0'),
+        u"\xDC80", u"\U0001F600", u"\u3042",           u"\u00FFy"};
+    std::u16string joined;
+    for (const auto& l : lines)
+        joined += l + u"\n";
+    joined.pop_back();
+    for (int how = 0; how < 3; ++how) {
+        clsStringArray a;
+        if (how == 0)
+            a.InitSplit(std::u16string(joined), u'\n');
+        else if (how == 1)
+            a.InitSplit(joined, u"\n");
+        else
+            for (const auto& l : lines)
+                a.Push(l);
+        ASSERT_EQ(contents(a), lines);
+        for (int32_t i = 0; i < a.GetSize(); ++i) {
+            const std::u16string& l = lines[static_cast<size_t>(i)];
+            EXPECT_EQ(a.View(i).IsWide(),
+                      std::any_of(l.begin(), l.end(), [](char16_t u) { return u > 0xFF; }))
+                << "line " << i << " built " << how;
+        }
+    }
 }
 
 TEST(clsStringArray, SplitOfOwnLineCopiesFirst) {
@@ -261,7 +280,7 @@ TEST(clsStringArray, MatchesModelOverRandomOperations) {
         const int32_t index = static_cast<int32_t>(rng() % static_cast<unsigned>(n + 5)) - 2;
         const bool inList = index >= 0 && index < n;
         const std::u16string text = randomText(rng);
-        const size_t storedBefore = a.StoredUnits();
+        const size_t storedBefore = a.StoredBytes();
         const unsigned op = rng() % 100;
         SCOPED_TRACE(testing::Message() << "step " << step << " op " << op << " index " << index);
         if (op < 15) {
@@ -346,7 +365,7 @@ TEST(clsStringArray, MatchesModelOverRandomOperations) {
         } else {
             ASSERT_EQ(a.Element(index), inList ? model[static_cast<size_t>(index)] : u"");
         }
-        if (op >= 15 && op < 92 && a.StoredUnits() < storedBefore)
+        if (op >= 15 && op < 92 && a.StoredBytes() < storedBefore)
             ++reclaimed;
 
         ASSERT_EQ(a.GetSize(), static_cast<int32_t>(model.size()) - 1);
@@ -359,8 +378,9 @@ TEST(clsStringArray, MatchesModelOverRandomOperations) {
         expectSentinel(a);
         ASSERT_EQ(a.LiveUnits(), live);
         // Dead text never outweighs the live text for long.
-        const size_t dead = a.StoredUnits() - a.LiveUnits();
-        ASSERT_TRUE(dead <= live || dead < (size_t(1) << 16)) << dead << " dead, " << live << " live";
+        const size_t dead = a.StoredBytes() - a.LiveBytes();
+        ASSERT_TRUE(dead <= a.LiveBytes() || dead < (size_t(1) << 16))
+            << dead << " dead bytes, " << a.LiveBytes() << " live";
     }
     EXPECT_GT(reclaimed, 10);
 }

@@ -81,10 +81,10 @@ TEST(TextSearch, LongScansFindTheNearestMatch) {
         for (const int32_t selected : {-1, 0, 5, 70000, 150000, count - 1, count}) {
             int32_t down = -1, up = -1;
             for (int32_t i = selected + 1; i < count && down < 0; ++i)
-                if (lines.View(i).find(u"needle") != std::u16string_view::npos)
+                if (lines.Element(i).find(u"needle") != std::u16string_view::npos)
                     down = i;
             for (int32_t i = std::min(selected - 1, count - 1); i >= 0 && up < 0; --i)
-                if (lines.View(i).find(u"needle") != std::u16string_view::npos)
+                if (lines.Element(i).find(u"needle") != std::u16string_view::npos)
                     up = i;
             EXPECT_EQ(TextSearch::FindDown(lines, selected, u"needle"), down) << selected;
             EXPECT_EQ(TextSearch::FindUp(lines, selected, u"needle"), up) << selected;

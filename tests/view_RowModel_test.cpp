@@ -141,7 +141,7 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     lines.Push(longLine);
     const auto rows = rowmodel::VisibleRows(lines, 0, 1, 0, 100, 50);
     EXPECT_EQ(rows[0].Text.size(), 50u);
-    EXPECT_EQ(rows[0].Text.data(), lines.View(0).data() + 100); // a view, not a copy
+    EXPECT_EQ(rows[0].Text.Narrow(), lines.View(0).Narrow() + 100); // a view, not a copy
 }
 
 // Bytes that did not decode (U+DC00 + byte) are runs of one unit each; the

@@ -38,11 +38,8 @@ class SelectionTest : public QObject {
 private slots:
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
         w->resize(surfaceOf(*w)->TwipsToPixelsX(6705), surfaceOf(*w)->TwipsToPixelsY(5310) + 40);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(showWindow(*w));
         T = surfaceOf(*w)->ToolBarHeight();
         h = surfaceOf(*w)->RowHeight();
         n = surfaceOf(*w)->VisibleRows();

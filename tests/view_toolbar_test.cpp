@@ -94,14 +94,9 @@ class ToolBarTest : public QObject {
 private slots:
     void init() {
         w = new FormMain;
-        w->StartUp(QString());
         w->resize(surfaceOf(*w)->TwipsToPixelsX(6705), surfaceOf(*w)->TwipsToPixelsY(5310) + 40);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        lines(*w).InitSize(0);
-        for (int i = 0; i < 100; ++i)
-            lines(*w).Push(QStringLiteral("line %1").arg(i).toStdU16String());
+        QVERIFY(showWindow(*w));
+        fill(*w, 100);
         w->DrawLines();
         vscroll(*w).Value(50); // a press above the first row would select line 49
         selected(*w) = 55;

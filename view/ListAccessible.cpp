@@ -26,7 +26,7 @@ constexpr int kMaxCachedItems = 1024;
 
 QString rowText(const ListSurface& Surface, int32_t Index) {
     std::u16string text = rowmodel::RowNumber(Index);
-    text += rowmodel::VisibleText(Surface.Doc().Lines.View(Index), 0, kMaxNameUnits);
+    rowmodel::VisibleText(Surface.Doc().Lines.View(Index), 0, kMaxNameUnits).AppendTo(text);
     return QString::fromStdU16String(text);
 }
 

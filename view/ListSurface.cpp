@@ -174,6 +174,7 @@ void ListSurface::paintRows(QPainter& Painter) {
     const QPalette& colours = palette();
     Painter.setFont(font());
     RowPainter rowPainter(Painter, font(), narrowestAdvance());
+    std::u16string units; // a row's text held one byte a unit, widened for drawing
     for (int i = first; i <= last; ++i) {
         const rowmodel::Row& row = rows[static_cast<std::size_t>(i - first)];
         const QRect band(0, T + i * h, W, h);
@@ -192,7 +193,7 @@ void ListSurface::paintRows(QPainter& Painter) {
             bytes = colours.color(QPalette::Active, QPalette::Link);
             break;
         }
-        rowPainter.Draw(band.top(), row.Number, row.Text, text, bytes, W);
+        rowPainter.Draw(band.top(), row.Number, row.Text.Widened(units), text, bytes, W);
     }
 }
 

@@ -19,7 +19,7 @@ std::u16string RowNumber(int64_t Index) {
     return digits;
 }
 
-std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits) {
+LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits) {
     if (Offset < 0)
         Offset = 0;
     const auto start = static_cast<std::size_t>(Offset);

@@ -27,8 +27,9 @@ struct Row {
     // whatever script the line is in; empty for Workspace.
     std::u16string Number;
     // The line from the horizontal offset on, at most MaxUnits of it (a view
-    // into the list, valid until it changes); empty for Workspace.
-    std::u16string_view Text;
+    // into the list in the line's own form, valid until the list changes);
+    // empty for Workspace.
+    LineView Text;
 };
 
 // "0000000 : ": the index with at least seven digits, then " : ".
@@ -37,7 +38,7 @@ std::u16string RowNumber(int64_t Index);
 // The part of Line from code unit Offset on, at most MaxUnits long: only what
 // can show in the list width. A cut that would split a surrogate pair keeps
 // the pair whole. Empty when Offset is at or past the end.
-std::u16string_view VisibleText(std::u16string_view Line, int32_t Offset, std::size_t MaxUnits);
+LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits);
 
 // The rows of a repaint: RowCount rows (n + 1; none when negative) starting
 // with line First. Only the lines on those rows are looked at, and of each

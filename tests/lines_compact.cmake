@@ -1,0 +1,1 @@
+rs_add_core_test(lines_compact_test lines_compact_test.cpp)
