@@ -9,6 +9,10 @@
 #include <system_error>
 #include <thread>
 
+#if ROWSMITH_SSE2 && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace TextSearch {
 
 Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
@@ -103,11 +107,71 @@ namespace {
 // Calls Found(place) for every place of H[0..n) where a needle of M bytes
 // could start with its first byte P0 and its last byte Pm, in increasing
 // order, until Found returns true; returns whether it did.
+#if ROWSMITH_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ROWSMITH_AVX2 1
+// The SSE2 loop below, thirty-two places at a time, for processors that have
+// AVX2 (asked once). Needs N >= 32 and M <= N.
+template <class Found>
+__attribute__((target("avx2"))) bool eachCandidate32(const uint8_t* h, size_t n, size_t m, uint8_t P0,
+                                                     uint8_t Pm, const Found& F) {
+    constexpr size_t Lanes = 32;
+    const size_t last = n - m;
+    const auto each = [&](size_t From, uint32_t Mask) {
+        for (; Mask; Mask &= Mask - 1)
+            if (F(From + unsigned(std::countr_zero(Mask))))
+                return true;
+        return false;
+    };
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(P0));
+    const __m256i end = _mm256_set1_epi8(static_cast<char>(Pm));
+    const uint8_t* tail = h + m - 1;
+    if (last < Lanes - 1) {
+        const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), first);
+        const __m256i b =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - Lanes)), end);
+        const uint32_t mask = uint32_t(_mm256_movemask_epi8(a)) &
+                              (uint32_t(_mm256_movemask_epi8(b)) >> (Lanes - 1 - last)) &
+                              ((uint32_t(1) << (last + 1)) - 1);
+        return mask && each(0, mask);
+    }
+    size_t pos = 0;
+    for (;;) {
+        unsigned skip = 0;
+        if (pos + Lanes - 1 >= last) {
+            const size_t q = last - (Lanes - 1);
+            skip = unsigned(pos - q);
+            pos = q;
+        }
+        const __m256i a =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + pos)), first);
+        const __m256i b =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + pos)), end);
+        const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(a, b))) >> skip << skip;
+        if (mask && each(pos, mask))
+            return true;
+        if (pos + Lanes - 1 == last)
+            return false;
+        pos += Lanes;
+    }
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+#define ROWSMITH_AVX2 0
+#endif
+
 template <class Found>
 bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm, const Found& F) {
     if (m > n)
         return false;
     const size_t last = n - m;
+#if ROWSMITH_AVX2
+    if (n >= 32 && kHasAvx2)
+        return eachCandidate32(h, n, m, P0, Pm, F);
+#endif
 #if ROWSMITH_SSE2
     constexpr size_t Lanes = 16;
     const auto each = [&](size_t From, unsigned Mask) {
