@@ -15,8 +15,12 @@
 //   bigfile save FILE OUT            WriteLineFile of an opened file
 //   bigfile all FILE OUT             open + Sort(0) + save, timed together
 //   bigfile close FILE               New (InitSize(0)) on an opened file
+//
+// Open, sort and save count their work on a progress that another thread
+// reads ten times a second and could cancel, as they do under the window.
 #include "editor/TextSearch.h"
 #include "files/LineFile.h"
+#include "lines/Progress.h"
 #include "lines/clsRandom.h"
 #include "lines/clsStringArray.h"
 
@@ -26,12 +30,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,11 +210,56 @@ void generate(const char* Path, size_t Megabytes, LineMaker Make = makeLine) {
         fail("cannot write the file");
 }
 
+// A progress for one piece of work, followed by another thread as the
+// progress window follows it.
+class Followed {
+public:
+    Followed()
+        : m_follower([this] {
+              std::unique_lock lock(m_mutex);
+              while (!m_done) {
+                  m_seen = m_progress.Fraction();
+                  m_wake.wait_for(lock, std::chrono::milliseconds(100));
+              }
+          }) {}
+    ~Followed() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_follower.join();
+    }
+    Progress* P() { return &m_progress; }
+
+private:
+    Progress m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    double m_seen = 0;
+    std::thread m_follower;
+};
+
 clsStringArray openFile(const char* Path) {
     clsStringArray lines;
-    if (linefile::ReadLineFile(Path, linefile::Codec(), lines))
+    Followed progress;
+    if (linefile::ReadLineFile(Path, linefile::Codec(), lines, nullptr, progress.P()))
         fail("cannot open the file");
     return lines;
+}
+
+void sortLines(clsStringArray& Lines, clsStringArray::SortDirection Direction) {
+    Followed progress;
+    std::optional<clsStringArray::LineOrder> order = Lines.SortedOrder(0, Direction, progress.P());
+    if (!order)
+        fail("sort stopped");
+    Lines.Reorder(std::move(*order));
+}
+
+linefile::FileError saveLines(const char* Path, const clsStringArray& Lines) {
+    Followed progress;
+    return linefile::WriteLineFile(Path, Lines, linefile::Codec(), progress.P());
 }
 
 // Textbook Horspool over a line's units (one or two bytes each), its table
@@ -299,10 +352,8 @@ int main(int argc, char** argv) {
         clsStringArray lines = openFile(path);
         const bool desc = arg && std::strcmp(arg, "desc") == 0;
         const auto t0 = Clock::now();
-        if (desc)
-            lines.ReverseSort(0);
-        else
-            lines.Sort(0);
+        sortLines(lines, desc ? clsStringArray::SortDirection::Descending
+                              : clsStringArray::SortDirection::Ascending);
         std::printf("sort %.4f\n", since(t0));
     } else if (cmd == "shuffle") {
         clsStringArray lines = openFile(path);
@@ -330,7 +381,7 @@ int main(int argc, char** argv) {
             fail("no output file");
         clsStringArray lines = openFile(path);
         const auto t0 = Clock::now();
-        if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
+        if (saveLines(arg, lines))
             fail("cannot save");
         std::printf("save %.4f\n", since(t0));
     } else if (cmd == "all") {
@@ -339,9 +390,9 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         clsStringArray lines = openFile(path);
         const double opened = since(t0);
-        lines.Sort(0);
+        sortLines(lines, clsStringArray::SortDirection::Ascending);
         const double sorted = since(t0);
-        if (linefile::WriteLineFile(arg, lines, linefile::Codec()))
+        if (saveLines(arg, lines))
             fail("cannot save");
         const double all = since(t0);
         std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened,

@@ -1,3 +1,4 @@
 # Long work that shows its progress and can be cancelled: the core operations
 # stopped at any point change nothing; through the window, every long command.
 rs_add_core_test(progress_core_test progress_lines_test.cpp progress_files_test.cpp)
+rs_add_widget_test(progress_window_test progress_window_test.cpp)
