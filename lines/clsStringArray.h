@@ -113,7 +113,12 @@ public:
         friend class clsStringArray;
         LineOrder() = default;
         Cell* cells() const { return reinterpret_cast<Cell*>(m_memory.data()) + m_head; }
+        // The cells in their new order, shaped as a list's cells; or, from a
+        // sort under mode 0, its items in sorted order, laid out as cells
+        // (last to first when descending) only when put in place.
         BigBuffer m_memory;
+        bool m_sortItems = false;
+        bool m_descending = false;
         size_t m_capacity = 0;
         size_t m_head = 0;
         int32_t m_size = 0;

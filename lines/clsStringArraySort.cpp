@@ -409,6 +409,16 @@ clsStringArray::LineOrder clsStringArray::blankOrder() const {
 void clsStringArray::Reorder(LineOrder&& Order) {
     if (!Order.m_memory.data() || Order.m_size != m_size)
         return;
+    if (Order.m_sortItems) {
+        // The items carry their cells: lay them out in the new order.
+        const size_t n = static_cast<size_t>(m_size);
+        const Item* items = reinterpret_cast<const Item*>(Order.m_memory.data());
+        Cell* c = cells();
+        for (size_t i = 0; i < n; ++i)
+            c[Order.m_descending ? n - 1 - i : i] = items[i].cell;
+        Order.m_memory = BigBuffer();
+        return;
+    }
     m_cellMemory = std::move(Order.m_memory);
     m_cells = reinterpret_cast<Cell*>(m_cellMemory.data());
     m_capacity = Order.m_capacity;
@@ -416,19 +426,20 @@ void clsStringArray::Reorder(LineOrder&& Order) {
     setSentinel();
 }
 
-// The order is worked out on items, in three passes that count their lines:
-// making the items, sorting them (lines placed for good), laying out the cells.
+// The order is worked out on items, in two passes that count their lines:
+// making the items and sorting them (lines placed for good). The sorted
+// items are the order: Reorder lays out the cells from them in place, so
+// that a sort needs no second array of cells.
 std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descending, Progress* P) const {
     const size_t n = static_cast<size_t>(m_size);
-    LineOrder order = blankOrder();
-    Cell* out = order.cells();
     const Cell* c = cells();
     if (n < 2) {
-        std::copy_n(c, n, out);
+        LineOrder order = blankOrder();
+        std::copy_n(c, n, order.cells());
         return order;
     }
     if (P)
-        P->SetTotal(3 * int64_t(n));
+        P->SetTotal(2 * int64_t(n));
     BigBuffer itemMemory(n * sizeof(Item));
     itemMemory.Populate(0, itemMemory.size());
     Item* const items = reinterpret_cast<Item*>(itemMemory.data());
@@ -475,14 +486,12 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
     if (IsCancelled(P))
         return std::nullopt;
 
-    // The items carry their cells: lay them out in the new order.
-    for (size_t from = 0; from < n; from += size_t(kStepLines)) {
-        if (StepProgress(P, int64_t(2 * n + from)))
-            return std::nullopt;
-        for (size_t i = from, to = std::min(n, from + size_t(kStepLines)); i < to; ++i)
-            out[Descending ? n - 1 - i : i] = items[i].cell;
-    }
-    if (StepProgress(P, int64_t(3 * n)))
+    LineOrder order;
+    order.m_memory = std::move(itemMemory);
+    order.m_sortItems = true;
+    order.m_descending = Descending;
+    order.m_size = m_size;
+    if (StepProgress(P, int64_t(2 * n)))
         return std::nullopt;
     return order;
 }
