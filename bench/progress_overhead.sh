@@ -25,7 +25,8 @@ reps=${3:-9}
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
 ensure_packages "${RS_BUILD_PKGS[@]}" libbenchmark-dev
-ours=$(build_rowsmith bench)
+ours=build-bench
+[[ -f $ours/build.ninja ]] || cmake --preset bench >/dev/null
 cmake --build "$ours" -j2 --target bigfile >/dev/null
 
 refsrc=build-bench-ref/src

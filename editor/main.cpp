@@ -1,6 +1,7 @@
 #include "editor/FormMain.h"
 #include "files/LineFile.h"
 #include "files/PathText.h"
+#include "lines/Progress.h"
 
 #include "platform/Locale.h"
 #include "platform/MsgBox.h"
@@ -12,7 +13,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
     // The locale's character set is the one files are read and written in;
@@ -45,6 +50,15 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTranslator);
 
     platform::InstallTextCompare();
+
+    // For the end-to-end tests: every step of long work waits this many
+    // milliseconds more (at most a second), so that the progress window can
+    // be seen and used on a machine of any speed.
+    if (const char* delay = std::getenv("ROWSMITH_STEP_DELAY_MS")) {
+        const auto wait = std::chrono::milliseconds(std::clamp(std::atoi(delay), 0, 1000));
+        if (wait.count() > 0)
+            Progress::SetDefaultStepHook([wait](Progress&) { std::this_thread::sleep_for(wait); });
+    }
 
     FormMain form;
     form.StartUp(startup);

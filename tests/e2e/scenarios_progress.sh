@@ -1,0 +1,110 @@
+# Long work under the real window: the progress window, its Escape, and
+# nothing changed by a cancelled command.
+
+# The id of the visible progress window (role ProgressWindow) in the X
+# window list, waiting up to 20 s; empty when none came.
+wait_progress_window() {
+    local w
+    for _ in $(seq 200); do
+        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+            if [ "$(window_role "$w")" = ProgressWindow ]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether a progress window is still in the window list.
+progress_window_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+        [ "$(window_role "$w")" = ProgressWindow ] && return 0
+    done
+    return 1
+}
+
+wait_progress_gone() {
+    for _ in $(seq 300); do
+        progress_window_shown || { wait_main_active; return 0; }
+        sleep 0.1
+    done
+    fail "the progress window stayed"
+}
+
+# Start the editor on a file that takes a while to read: the progress
+# window shows first, then the main window with the file.
+start_app_reading() {
+    (cd "$E2E_TMP" && exec setsid env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= \
+        "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    E2E_PIDS+=($APP_PID)
+    wait_progress_window >/dev/null || fail "no progress window while the start-up file is read"
+    local w
+    for _ in $(seq 300); do
+        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+            if [ "$(window_role "$w")" != ProgressWindow ] && ! progress_window_shown; then
+                MAIN_WID=$w
+                focus_main
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "main window did not appear"
+}
+
+# Escape in the progress window (it has the focus; give it again if not).
+escape_progress() {
+    local pw=$1
+    xdotool windowactivate --sync "$pw" >/dev/null 2>&1 || true
+    key Escape
+}
+
+# A file of 18 MB in descending order, CR LF between its lines and
+# none after the last, so that saving the document as read gives its very
+# bytes; each step of the work made 100 ms slower, so that open, sort and
+# save take seconds.
+scenario_progress_cancel() {
+    local f=$E2E_TMP/big.txt dir=$E2E_TMP
+    seq 400000 -1 1 | awk '{ printf "%s%08d log line with some words in it", (NR > 1 ? "\r\n" : ""), $1 }' >"$f"
+    cp "$f" "$E2E_TMP/original"
+    export ROWSMITH_STEP_DELAY_MS=100
+    start_app_reading "$f"
+
+    # Sort, stopped by Escape: the document stays in its order.
+    edit_menu s
+    local pw
+    pw=$(wait_progress_window) || fail "no progress window for Sort"
+    [ "$(window_name "$pw")" = Rowsmith ] || fail "progress window caption is '$(window_name "$pw")'"
+    shot progress-window
+    escape_progress "$pw"
+    wait_progress_gone
+
+    # Save, stopped by Escape: the file keeps its bytes, its inode and its
+    # time, and nothing is left beside it.
+    local before
+    before=$(stat -c '%i %Y.%y' "$f")
+    sleep 1.1 # a save now would change the file's time
+    key ctrl+s
+    pw=$(wait_progress_window) || fail "no progress window for Save"
+    escape_progress "$pw"
+    wait_progress_gone
+    [ "$(stat -c '%i %Y.%y' "$f")" = "$before" ] || fail "the cancelled save changed the file"
+    cmp -s "$f" "$E2E_TMP/original" || fail "the cancelled save changed the file's bytes"
+    [ "$(ls -A "$dir" | sort | tr '\n' ' ')" = "app.log big.txt displayfd original " ] ||
+        fail "files left behind: $(ls -A "$dir" | tr '\n' ' ')"
+
+    # A save run to its end writes the document as it was read: the sort
+    # changed nothing.
+    key ctrl+s
+    for _ in $(seq 300); do
+        [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] && ! progress_window_shown && break
+        sleep 0.1
+    done
+    [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] || fail "the save did not complete"
+    cmp -s "$f" "$E2E_TMP/original" || fail "the document changed: the saved file differs"
+    kill -0 "$APP_PID" || fail "the editor is gone"
+}
