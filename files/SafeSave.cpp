@@ -434,6 +434,9 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
     restoreAfterWriting(F, Before, BeforeAttributes);
+    // The old times too: the file was not saved.
+    const struct timespec times[2] = {Before.st_atim, Before.st_mtim};
+    (void)::futimens(F, times);
     return flush(F, Step::FsyncInPlace);
 }
 

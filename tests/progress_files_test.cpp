@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,9 +110,17 @@ protected:
             names.insert(e.path().filename().string());
         return names;
     }
-    ino_t inode(const std::string& Name) const {
+    // The file's inode and time of last change of its content.
+    struct Identity {
+        ino_t inode = 0;
+        int64_t mtime = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity(const std::string& Name) const {
         struct stat st {};
-        return ::stat(path(Name).c_str(), &st) == 0 ? st.st_ino : 0;
+        if (::stat(path(Name).c_str(), &st) != 0)
+            return {};
+        return {st.st_ino, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
 
     // The roads of a save: a new file, a rename over the old one, and an
@@ -123,18 +132,21 @@ protected:
         if (R == Road::NewFile)
             return;
         spit(path("doc.txt"), kOld);
+        // A time in the past, which a save that went through would change.
+        const struct timespec past[2] = {{978307200, 0}, {978307200, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path("doc.txt").c_str(), past, 0), 0);
         if (R == Road::InPlace) {
             ASSERT_EQ(::link(path("doc.txt").c_str(), path("link.txt").c_str()), 0);
         }
     }
     // The folders as they were before the save, the old file's bytes included.
-    void expectUntouched(Road R, ino_t Before) {
+    void expectUntouched(Road R, const Identity& Before) {
         const std::set<std::string> names = entries();
         if (R == Road::NewFile) {
             EXPECT_EQ(names, (std::set<std::string>{"tmp"}));
         } else {
             EXPECT_EQ(slurp(path("doc.txt")), kOld);
-            EXPECT_EQ(inode("doc.txt"), Before);
+            EXPECT_TRUE(identity("doc.txt") == Before);
             if (R == Road::InPlace) {
                 EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "link.txt", "tmp"}));
                 EXPECT_EQ(slurp(path("link.txt")), kOld);
@@ -217,7 +229,7 @@ TEST_F(ProgressFiles, CancelledSaveLeavesTheOldFile) {
         for (const double at : {0.0, 0.25, 0.5, 0.6, 0.9, 1.0}) {
             SCOPED_TRACE(std::string(roadName(int(road))) + ", at " + std::to_string(at));
             prepare(road);
-            const ino_t before = inode("doc.txt");
+            const Identity before = identity("doc.txt");
             Progress p;
             cancelAt(p, at);
             EXPECT_EQ(linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p).Kind, ErrorKind::Cancelled);
@@ -233,7 +245,7 @@ TEST_F(ProgressFiles, CancelAtTheLastMomentUndoesTheSave) {
     for (const Road road : {Road::NewFile, Road::Rename, Road::InPlace}) {
         SCOPED_TRACE(roadName(int(road)));
         prepare(road);
-        const ino_t before = inode("doc.txt");
+        const Identity before = identity("doc.txt");
         Progress p;
         int calls = 0;
         const FileError e = linefile::SaveSafely(
@@ -293,7 +305,7 @@ TEST_F(ProgressFiles, CancelledSaveInAnotherCharacterSet) {
     for (const double at : {0.3, 0.9}) {
         SCOPED_TRACE(at);
         prepare(Road::Rename);
-        const ino_t before = inode("doc.txt");
+        const Identity before = identity("doc.txt");
         Progress p;
         cancelAt(p, at);
         EXPECT_EQ(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p).Kind,
