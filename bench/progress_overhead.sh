@@ -3,15 +3,18 @@
 # save rows of bench/run.sh timed with this tree's bigfile (which counts its
 # work on a progress that another thread reads, as under the window) and with
 # the bigfile of a reference tree without that machinery, built the same way
-# and run in turns on the same file in the same run. Prints the medians and
-# the overhead of each row (target: under 2 %).
+# and run in turns on the same file in the same run. Prints the fastest and
+# the median run of each, and the overhead of each row (target: under 2 %).
+# Other work on the machine only ever adds time, so the fastest of many runs
+# is the steadier figure and the verdict is taken on it; the medians are
+# shown beside it.
 #
 #   bench/progress_overhead.sh [REF] [MEGABYTES] [REPS]
 #
 #   REF        the reference commit (default: the last commit before the
 #              progress machinery came in)
 #   MEGABYTES  size of the generated mixed-text file (default 300)
-#   REPS       runs of each row and each build (default 9); the two builds
+#   REPS       runs of each row and each build (default 15); the two builds
 #              take turns, so that a busy machine slows both alike
 #
 # The reference tree is exported with git archive and built in
@@ -20,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ref=${1:-ef2ab7d1be10c29630e85df502c136eb43fe8b15}
 megabytes=${2:-300}
-reps=${3:-9}
+reps=${3:-15}
 
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
@@ -50,6 +53,7 @@ printf '%s MB mixed text: %s bytes, %s lines; %s runs of each\n' "$megabytes" "$
   "$(wc -l <"$file")" "$reps"
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
+fastest() { tr ' ' '\n' | grep -v '^$' | sort -g | head -1; }
 field() { awk -v k="$1" '$1 == k { print $2; exit }'; }
 
 # row NAME FIELD ARGS...: REPS turns of reference then ours.
@@ -62,11 +66,16 @@ row() {
     refs+=("$r")
     ourss+=("$o")
   done
-  r=$(echo "${refs[*]}" | median)
-  o=$(echo "${ourss[*]}" | median)
-  awk -v n="$name" -v r="$r" -v o="$o" 'BEGIN {
+  local rmin omin rmed omed
+  rmin=$(echo "${refs[*]}" | fastest)
+  omin=$(echo "${ourss[*]}" | fastest)
+  rmed=$(echo "${refs[*]}" | median)
+  omed=$(echo "${ourss[*]}" | median)
+  awk -v n="$name" -v r="$rmin" -v o="$omin" -v rm="$rmed" -v om="$omed" 'BEGIN {
     d = (o - r) / r * 100
-    printf "%-26s reference %8.4f s   with progress %8.4f s   overhead %+6.2f %%   %s\n", n, r, o, d, (d < 2 ? "PASS" : "FAIL")
+    dm = (om - rm) / rm * 100
+    printf "%-24s fastest: reference %7.4f s, with progress %7.4f s, overhead %+6.2f %% %s   median: %7.4f s, %7.4f s, %+6.2f %%\n",
+      n, r, o, d, (d < 2 ? "PASS" : "FAIL"), rm, om, dm
   }'
 }
 
