@@ -5,6 +5,8 @@
 // they were, and says nothing; run to its end it gives what the command gives
 // on a small document. Closing the window during long work cancels it first.
 #include "editor/FormMain.h"
+#include "inputbox/FormInputBoxEx.h"
+#include "inputbox/modInputBoxEx.h"
 #include "lines/Progress.h"
 #include "lines/clsRandom.h"
 #include "platform/MsgBox.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,6 +182,16 @@ class ProgressWindowTest : public QObject {
         QTest::newRow("shuffle") << menu(&FormMain::mnuSortShuffle)
                                  << Reference([](clsStringArray& L, int32_t&, clsRandom& G) { L.Shuffle(G); })
                                  << QString();
+        QTest::newRow("find, asking") << Command([](FormMain& W) {
+            modInputBoxEx::SetDialogDriver([](FormInputBoxEx& D) {
+                D.txtInput->setText(QStringLiteral("needle"));
+                D.cmdOK->click();
+            });
+            W.mnuEditFind->trigger();
+            modInputBoxEx::SetDialogDriver(nullptr);
+        }) << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
+            LC::FindNext(L, S, u"needle", SearchDirection::Down);
+        }) << QString();
         QTest::newRow("find down") << menu(&FormMain::mnuEditFindDown)
                                    << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
                                           LC::FindNext(L, S, u"needle", SearchDirection::Down);
@@ -245,7 +258,8 @@ private slots:
     }
 
     // Through the progress window: it shows after half a second with the
-    // bar under way, and Escape there stops the work.
+    // bar under way, the main window ignores keys and menu items meanwhile,
+    // and Escape in the progress window stops the work.
     void escapeInTheProgressWindow_data() { commands_data(); }
     void escapeInTheProgressWindow() {
         QFETCH(Command, command);
@@ -260,6 +274,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shownProgressWindow() != nullptr, 10000);
             platform::ProgressWindow* p = shownProgressWindow();
             QVERIFY(p->barDone->value() > 0);
+            // The main window takes no input meanwhile: neither keys nor menu items.
+            QTest::keyClick(surfaceOf(*w), Qt::Key_Delete);
+            QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+            w->mnuEditDelete->trigger();
+            w->mnuFileNew->trigger();
             QTest::keyClick(p, Qt::Key_Escape);
             escaped = true;
         });
