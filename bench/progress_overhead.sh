@@ -9,13 +9,14 @@
 # is the steadier figure and the verdict is taken on it; the medians are
 # shown beside it.
 #
-#   bench/progress_overhead.sh [REF] [MEGABYTES] [REPS]
+#   bench/progress_overhead.sh [REF] [MEGABYTES] [REPS] [ROWS]
 #
 #   REF        the reference commit (default: the last commit before the
 #              progress machinery came in)
 #   MEGABYTES  size of the generated mixed-text file (default 300)
 #   REPS       runs of each row and each build (default 15); the two builds
 #              take turns, so that a busy machine slows both alike
+#   ROWS       which rows (default "open sort sortdesc save")
 #
 # The reference tree is exported with git archive and built in
 # build-bench-ref/ (Release, the bench preset's settings).
@@ -24,6 +25,7 @@ cd "$(dirname "$0")/.."
 ref=${1:-ef2ab7d1be10c29630e85df502c136eb43fe8b15}
 megabytes=${2:-300}
 reps=${3:-15}
+rows=${4:-open sort sortdesc save}
 
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
@@ -79,7 +81,12 @@ row() {
   }'
 }
 
-row "open" open open "$file"
-row "sort ascending, mode 0" sort sort "$file"
-row "sort descending, mode 0" sort sort "$file" desc
-row "save (with fsync)" save save "$file" "$work/out.txt"
+for r in $rows; do
+  case $r in
+  open) row "open" open open "$file" ;;
+  sort) row "sort ascending, mode 0" sort sort "$file" ;;
+  sortdesc) row "sort descending, mode 0" sort sort "$file" desc ;;
+  save) row "save (with fsync)" save save "$file" "$work/out.txt" ;;
+  *) echo "unknown row $r" >&2 ;;
+  esac
+done
