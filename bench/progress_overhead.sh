@@ -58,13 +58,20 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { prin
 fastest() { tr ' ' '\n' | grep -v '^$' | sort -g | head -1; }
 field() { awk -v k="$1" '$1 == k { print $2; exit }'; }
 
-# row NAME FIELD ARGS...: REPS turns of reference then ours.
+# row NAME FIELD ARGS...: REPS turns of the reference and ours.
 row() {
   local name=$1 key=$2 i r o refs=() ourss=()
   shift 2
   for ((i = 0; i < reps; i++)); do
-    r=$("$refbuild/bench/bigfile" "$@" | field "$key")
-    o=$("$ours/bench/bigfile" "$@" | field "$key")
+    # Each goes first every other turn: a run can leave work behind for the
+    # next (a replaced file to free, pages to write back).
+    if ((i % 2 == 0)); then
+      r=$("$refbuild/bench/bigfile" "$@" | field "$key")
+      o=$("$ours/bench/bigfile" "$@" | field "$key")
+    else
+      o=$("$ours/bench/bigfile" "$@" | field "$key")
+      r=$("$refbuild/bench/bigfile" "$@" | field "$key")
+    fi
     refs+=("$r")
     ourss+=("$o")
   done

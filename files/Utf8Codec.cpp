@@ -547,9 +547,9 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
     const std::unique_ptr<char[]> piece(new char[PieceBytes]);
     char* const begin = piece.get();
     char* o = begin;
-    int32_t i = 0; // the line being encoded
-    const auto flush = [&]() -> FileError {
-        if (StepProgress(P, i))
+    // Line is the line being encoded, for the count.
+    const auto flush = [&](int32_t Line) -> FileError {
+        if (StepProgress(P, Line))
             return {ErrorKind::Cancelled, 0};
         const FileError e = o != begin ? Sink(std::string_view(begin, size_t(o - begin))) : FileError{};
         o = begin;
@@ -558,12 +558,12 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
     const int32_t count = Lines.GetSize();
     if (P)
         P->SetTotal(count);
-    for (; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         prefetchLine(Lines, i + 8, count);
         const LineView line = Lines.View(i);
         if (i > 0) {
             if (size_t(begin + PieceBytes - o) < 2)
-                if (const FileError e = flush())
+                if (const FileError e = flush(i))
                     return e;
             *o++ = '\r';
             *o++ = '\n';
@@ -575,7 +575,7 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
             while (left != 0) {
                 const size_t take = std::min(left, MaxUnits);
                 if (size_t(begin + PieceBytes - o) < take * 2)
-                    if (const FileError e = flush())
+                    if (const FileError e = flush(i))
                         return e;
                 o = PutUtf8Narrow(text, take, o);
                 text += take;
@@ -590,13 +590,13 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
             if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
                 --take;
             if (size_t(begin + PieceBytes - o) < take * 3)
-                if (const FileError e = flush())
+                if (const FileError e = flush(i))
                     return e;
             o = PutUtf8(text.substr(0, take), o);
             text.remove_prefix(take);
         }
     }
-    return flush();
+    return flush(count);
 }
 
 } // namespace linefile::detail
