@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
             }
             for (size_t k = 0; k < forms.size(); ++k)
                 std::printf("%s_%d %.1f\nrows_%s_%d %d\n", names[k], rows, median(times[k]), names[k], rows,
-                            forms[k]->VisibleRows() + 1);
+                            FormMainTestAccess::Surface(*forms[k])->VisibleRows() + 1);
         }
         return 0;
     }
