@@ -5,12 +5,10 @@
 #include "files/LineFile.h"
 #include "lines/LineBuilder.h"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace linefile::detail {
 
@@ -55,29 +53,8 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
 // The same for the lines of a text cut at every LF, without making them lines.
 FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
 
-// Asks for transparent huge pages on a large buffer that is about to be filled.
+// Asks for large pages on a buffer of 4 MB or more that is about to be filled.
 void AdviseHugePages(void* Data, size_t Bytes);
-
-// Gives the whole pages of a buffer's unused part back to the system; they
-// read as zeros if touched again.
-void ReleaseUnused(void* Data, size_t Bytes);
-
-// Faults in the pages of a large buffer on another thread while this one
-// starts filling it, so that the cost of first touching new memory is paid
-// on the second core. Only the kernel touches the buffer.
-class Prefault {
-public:
-    Prefault(void* Data, size_t Bytes);
-    ~Prefault() { Stop(); }
-    Prefault(const Prefault&) = delete;
-    Prefault& operator=(const Prefault&) = delete;
-    // Returns once the other thread has finished; required before the buffer moves or goes.
-    void Stop();
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Reserves Count elements, advises huge pages, then sizes the string to Count.
 template <class Str> void SizeForFill(Str& S, size_t Count) {

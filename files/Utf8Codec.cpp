@@ -3,10 +3,8 @@
 // decode, and each of their bytes is kept as U+DC00 + byte. Runs of ASCII take
 // an SSE2 path 16 bytes at a time where there is one.
 #include "files/TextCodecs.h"
+#include "lines/PageMemory.h"
 #include "lines/Simd.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,47 +19,8 @@ namespace linefile::detail {
 
 void AdviseHugePages(void* Data, size_t Bytes) {
     constexpr size_t MinBytes = size_t(4) << 20;
-    if (Bytes < MinBytes || !Data)
-        return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-void ReleaseUnused(void* Data, size_t Bytes) {
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
-    if (Data && end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
-Prefault::Prefault(void* Data, size_t Bytes) {
-    constexpr size_t MinBytes = size_t(8) << 20;
-    if (!Data || Bytes < MinBytes || std::thread::hardware_concurrency() < 2)
-        return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(Data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(page - 1);
-    try {
-        thread_ = std::thread([this, begin, end] {
-            constexpr uintptr_t Step = uintptr_t(2) << 20;
-            for (uintptr_t at = begin; at < end && !stop_.load(std::memory_order_relaxed); at += Step) {
-                if (madvise(reinterpret_cast<void*>(at), std::min(Step, end - at), MADV_POPULATE_WRITE) != 0)
-                    return; // an older kernel: the pages fault in as they are used
-            }
-        });
-    } catch (const std::system_error&) {
-        // No second thread: the pages fault in as they are used.
-    }
-}
-
-void Prefault::Stop() {
-    stop_.store(true, std::memory_order_relaxed);
-    if (thread_.joinable())
-        thread_.join();
+    if (Bytes >= MinBytes)
+        rowsmith::pagememory::AdviseHugePages(Data, Bytes);
 }
 
 namespace {

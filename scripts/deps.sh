@@ -6,7 +6,7 @@ RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libuchardet-dev qt
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
               desktop-file-utils appstream dpkg-dev fakeroot x11-utils xclip
-              clang libclang-rt-14-dev clang-format)
+              clang libclang-rt-14-dev clang-format libbenchmark-dev)
 
 ensure_packages() {
     local missing=()
