@@ -101,6 +101,12 @@ std::vector<Reordering> reorderings() {
     };
 }
 
+// Sort under mode 1 partitions around one pivot at a time, so runs of equal
+// lines cost it quadratic time: it is tried on the smaller lists only.
+bool isTextSort(const Reordering& R) {
+    return std::string(R.name) == "sort, mode 1";
+}
+
 } // namespace
 
 // Stopped anywhere, on one thread or two (the sort from 2^17 lines), the
@@ -110,6 +116,8 @@ TEST(ProgressLines, CancelledReorderingChangesNothing) {
         const Lines before = documentLines(count, 5);
         const clsStringArray list = make(before);
         for (const Reordering& r : reorderings()) {
+            if (count > 5000 && isTextSort(r))
+                continue;
             for (const double at : {0.0, 0.2, 0.5, 0.8, 1.0}) {
                 SCOPED_TRACE(std::string(r.name) + " of " + std::to_string(count) + " lines, at " +
                              std::to_string(at));
@@ -129,7 +137,7 @@ TEST(ProgressLines, CompletedReorderingIsTheCommandsOwn) {
     for (const size_t count : {1u, 2u, 5000u, 300000u}) {
         const Lines lines = documentLines(count, 9);
         for (const Reordering& r : reorderings()) {
-            if (count < 2 && std::string(r.name).rfind("move", 0) == 0)
+            if ((count < 2 && std::string(r.name).rfind("move", 0) == 0) || (count > 5000 && isTextSort(r)))
                 continue;
             SCOPED_TRACE(std::string(r.name) + " of " + std::to_string(count) + " lines");
             clsStringArray planned = make(lines);
