@@ -1,5 +1,5 @@
 // Timings of the line list: sorts, shuffle, and edits at the front of a long list.
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <benchmark/benchmark.h>
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
-enum Shape { Random, Sorted, Reversed, AllEqual };
+enum Shape { Unordered, Sorted, Reversed, AllEqual };
 
 std::u16string randomLine(std::mt19937_64& rng) {
     std::u16string s;
@@ -76,19 +78,19 @@ void BM_Sort(benchmark::State& state) {
 void sortArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "lines", "reverse", "mode"});
     for (int64_t count : {1'000'000, 10'000'000})
-        for (int64_t shape : {Random, Sorted, Reversed, AllEqual})
+        for (int64_t shape : {Unordered, Sorted, Reversed, AllEqual})
             for (int64_t reverse : {0, 1})
                 b->Args({shape, count, reverse, 0});
     // Text mode: the partition sort with the ASCII fallback comparison.
-    b->Args({Random, 1'000'000, 0, 1});
+    b->Args({Unordered, 1'000'000, 0, 1});
     b->Unit(benchmark::kMillisecond)->Iterations(2);
 }
 
 void BM_Shuffle(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
     clsStringArray lines;
-    load(lines, Random, count);
-    clsRandom generator;
+    load(lines, Unordered, count);
+    Random generator;
     for (auto _ : state)
         lines.Shuffle(generator);
     state.SetItemsProcessed(state.iterations() * count);
@@ -97,7 +99,7 @@ void BM_Shuffle(benchmark::State& state) {
 // Unshift + Shift on a 1M-line list: each moves the records, never the text.
 void BM_FrontInsertDelete(benchmark::State& state) {
     clsStringArray lines;
-    load(lines, Random, 1'000'000);
+    load(lines, Unordered, 1'000'000);
     const std::u16string text = u"a new first line";
     for (auto _ : state) {
         lines.Insert(0, text);
@@ -108,7 +110,7 @@ void BM_FrontInsertDelete(benchmark::State& state) {
 // Insert and delete in the middle: half the records move each time.
 void BM_MiddleInsertDelete(benchmark::State& state) {
     clsStringArray lines;
-    load(lines, Random, 1'000'000);
+    load(lines, Unordered, 1'000'000);
     const std::u16string text = u"a new middle line";
     for (auto _ : state) {
         lines.Insert(500'000, text);

@@ -7,7 +7,7 @@
 //   lines_compare shuffle FILE           prints seconds
 #include "files/LineFile.h"
 #include "files/TextCodecs.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <chrono>
@@ -18,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace rowsmith;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "editor/TextSearch.h"
 #include "files/LineFile.h"
 #include "lines/Progress.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <fcntl.h>
@@ -41,6 +41,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace rowsmith;
 
 namespace {
 
@@ -77,7 +79,7 @@ size_t fileSize(const char* Path) {
 struct Rng {
     explicit Rng(uint64_t Seed) { m_generator.Reseed(Seed); }
     uint32_t below(uint32_t N) { return std::min(uint32_t(m_generator.Next() * N), N - 1); }
-    clsRandom m_generator;
+    Random m_generator;
 };
 
 const char* const kWords[] = {
@@ -366,7 +368,7 @@ int main(int argc, char** argv) {
         const std::u16string needle = widen(arg);
         clsStringArray lines = openFile(path);
         auto t0 = Clock::now();
-        const int32_t found = TextSearch::FindDown(lines, -1, needle);
+        const int32_t found = textsearch::FindDown(lines, -1, needle);
         std::printf("search %.4f\nfound %d\n", since(t0), found);
         if (cmd == "longsearch") {
             t0 = Clock::now();

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace rowsmith;
+
 namespace {
 
 // A shown window whose list area holds ten rows (n = 9).

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace rowsmith {
+
 namespace {
 
 // One entry of the menu bar: a menu (Member and Slot null, Menu set), an item,
@@ -329,3 +331,5 @@ bool FormMain::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
+
+} // namespace rowsmith

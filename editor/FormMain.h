@@ -23,6 +23,8 @@ class QPushButton;
 class QScrollBar;
 class QWidget;
 
+namespace rowsmith {
+
 // The main window holds the one document (its lines, its file's name and
 // character set, the selected line, the last search text and the vertical
 // scroll position) and runs the commands on it. The list area (view/),
@@ -154,7 +156,7 @@ private:
                  const std::function<void()>& Work);
     void sortLines(rowsmith::SortOrder Order);
     // Move to top or Move to bottom, as Plan works it out.
-    void moveLine(std::optional<rowsmith::LineCommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
+    void moveLine(std::optional<rowsmith::linecommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
                                                                           Progress*));
     bool askFindText();
     void findNext(rowsmith::SearchDirection Direction);
@@ -171,3 +173,5 @@ private:
     quint64 m_previewedStamp = 0;
     QPointer<QWidget> m_previewedReceiver;
 };
+
+} // namespace rowsmith

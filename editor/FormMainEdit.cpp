@@ -4,15 +4,13 @@
 
 #include "editor/LineCommands.h"
 #include "inputbox/modInputBoxEx.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "platform/MsgBox.h"
 
 #include <optional>
 #include <utility>
 
-using rowsmith::SortOrder;
-using rowsmith::ViewUpdate;
-namespace LineCommands = rowsmith::LineCommands;
+namespace rowsmith {
 
 namespace {
 // Sort, Shuffle and the moves to either end run beside the window from this
@@ -43,7 +41,7 @@ void FormMain::EditByDoubleClick() {
 }
 
 void FormMain::mnuEditEdit_Click() {
-    if (!LineCommands::CanEdit(Lines, SelectedIndex))
+    if (!linecommands::CanEdit(Lines, SelectedIndex))
         return;
     const LineView line = Lines.View(SelectedIndex);
     const auto length = static_cast<qsizetype>(line.size());
@@ -51,39 +49,39 @@ void FormMain::mnuEditEdit_Click() {
                                 ? QString::fromUtf16(line.Wide(), length)
                                 : QString::fromLatin1(reinterpret_cast<const char*>(line.Narrow()), length);
     const QString answer = modInputBoxEx::InputBoxEx(QStringLiteral("新しい値は？"), QString(), current);
-    updateView(LineCommands::Edit(Lines, SelectedIndex, answer.toStdU16String()));
+    updateView(linecommands::Edit(Lines, SelectedIndex, answer.toStdU16String()));
 }
 
 void FormMain::mnuEditAddBefore_Click() {
     const std::u16string v = GetAddValue();
-    updateView(LineCommands::AddBefore(Lines, SelectedIndex, v));
+    updateView(linecommands::AddBefore(Lines, SelectedIndex, v));
 }
 
 void FormMain::mnuEditAddAfter_Click() {
     const std::u16string v = GetAddValue();
-    updateView(LineCommands::AddAfter(Lines, SelectedIndex, v));
+    updateView(linecommands::AddAfter(Lines, SelectedIndex, v));
 }
 
 void FormMain::mnuEditAddFirst_Click() {
     const std::u16string v = GetAddValue();
-    updateView(LineCommands::AddFirst(Lines, SelectedIndex, v));
+    updateView(linecommands::AddFirst(Lines, SelectedIndex, v));
 }
 
 void FormMain::mnuEditAddLast_Click() {
     const std::u16string v = GetAddValue();
-    updateView(LineCommands::AddLast(Lines, SelectedIndex, v));
+    updateView(linecommands::AddLast(Lines, SelectedIndex, v));
 }
 
 void FormMain::mnuEditDelete_Click() {
-    updateView(LineCommands::Delete(Lines, SelectedIndex));
+    updateView(linecommands::Delete(Lines, SelectedIndex));
 }
 
 void FormMain::mnuEditMoveUp_Click() {
-    updateView(LineCommands::MoveUp(Lines, SelectedIndex));
+    updateView(linecommands::MoveUp(Lines, SelectedIndex));
 }
 
 void FormMain::mnuEditMoveDown_Click() {
-    updateView(LineCommands::MoveDown(Lines, SelectedIndex));
+    updateView(linecommands::MoveDown(Lines, SelectedIndex));
 }
 
 // The long commands work out their outcome first, reading the document
@@ -91,33 +89,33 @@ void FormMain::mnuEditMoveDown_Click() {
 // cancelled one leaves the document, the selection and the generator as they
 // were, and repaints nothing.
 
-void FormMain::moveLine(std::optional<LineCommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
+void FormMain::moveLine(std::optional<linecommands::MovePlan> (*Plan)(const clsStringArray&, int32_t,
                                                                       Progress*)) {
     Progress progress;
-    std::optional<LineCommands::MovePlan> plan;
+    std::optional<linecommands::MovePlan> plan;
     if (!runWork(progress, kMoving, Lines.GetSize(), kWorkLines,
                  [&] { plan = Plan(Lines, SelectedIndex, &progress); }) ||
         !plan)
         return;
-    updateView(LineCommands::CommitMove(Lines, SelectedIndex, std::move(*plan)));
+    updateView(linecommands::CommitMove(Lines, SelectedIndex, std::move(*plan)));
 }
 
 void FormMain::mnuEditMoveFirst_Click() {
-    moveLine(&LineCommands::PlanMoveToTop);
+    moveLine(&linecommands::PlanMoveToTop);
 }
 
 void FormMain::mnuEditMoveLast_Click() {
-    moveLine(&LineCommands::PlanMoveToBottom);
+    moveLine(&linecommands::PlanMoveToBottom);
 }
 
 void FormMain::sortLines(SortOrder Order) {
     Progress progress;
-    std::optional<LineCommands::LineOrder> sorted;
+    std::optional<linecommands::LineOrder> sorted;
     if (!runWork(progress, kSorting, Lines.GetSize(), kWorkLines,
-                 [&] { sorted = LineCommands::PlanSort(Lines, Order, &progress); }) ||
+                 [&] { sorted = linecommands::PlanSort(Lines, Order, &progress); }) ||
         !sorted)
         return;
-    updateView(LineCommands::CommitSort(Lines, std::move(*sorted)));
+    updateView(linecommands::CommitSort(Lines, std::move(*sorted)));
 }
 
 void FormMain::mnuEditSort_Click() {
@@ -130,10 +128,12 @@ void FormMain::mnuEditSortReverse_Click() {
 
 void FormMain::mnuSortShuffle_Click() {
     Progress progress;
-    std::optional<LineCommands::ShufflePlan> plan;
+    std::optional<linecommands::ShufflePlan> plan;
     if (!runWork(progress, kShuffling, Lines.GetSize(), kWorkLines,
-                 [&] { plan = LineCommands::PlanShuffle(Lines, EditorRandom(), &progress); }) ||
+                 [&] { plan = linecommands::PlanShuffle(Lines, EditorRandom(), &progress); }) ||
         !plan)
         return;
-    updateView(LineCommands::CommitShuffle(Lines, EditorRandom(), std::move(*plan)));
+    updateView(linecommands::CommitShuffle(Lines, EditorRandom(), std::move(*plan)));
 }
+
+} // namespace rowsmith

@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+namespace rowsmith {
+
 namespace {
 const QString kOpening = QStringLiteral("ファイルを読み込んでいます…");
 const QString kSaving = QStringLiteral("ファイルを保存しています…");
@@ -81,3 +83,5 @@ void FormMain::dropEvent(QDropEvent* Event) {
     if (const auto dropped = filecommands::TakeDroppedFile(Event))
         OpenFile(*dropped);
 }
+
+} // namespace rowsmith

@@ -8,9 +8,7 @@
 
 #include <optional>
 
-using rowsmith::SearchDirection;
-using rowsmith::ViewUpdate;
-namespace LineCommands = rowsmith::LineCommands;
+namespace rowsmith {
 
 namespace {
 // A scan without a match reads the whole document: from a million code units
@@ -38,12 +36,12 @@ void FormMain::findNext(SearchDirection Direction) {
     std::optional<int32_t> found;
     if (!runWork(
             progress, kSearching, static_cast<int64_t>(Lines.LiveUnits()) + Lines.GetSize(), kWorkUnits,
-            [&] { found = LineCommands::PlanFind(Lines, SelectedIndex, FindText, Direction, &progress); }) ||
+            [&] { found = linecommands::PlanFind(Lines, SelectedIndex, FindText, Direction, &progress); }) ||
         !found)
         return;
-    const ViewUpdate update = LineCommands::CommitFind(SelectedIndex, *found);
+    const ViewUpdate update = linecommands::CommitFind(SelectedIndex, *found);
     if (update == ViewUpdate::None) {
-        platform::MsgBox(this, QString::fromStdU16String(LineCommands::NotFoundMessage(FindText, Direction)));
+        platform::MsgBox(this, QString::fromStdU16String(linecommands::NotFoundMessage(FindText, Direction)));
         return;
     }
     updateView(update);
@@ -56,13 +54,15 @@ void FormMain::mnuEditFind_Click() {
 }
 
 void FormMain::mnuEditFindDown_Click() {
-    if (LineCommands::SearchAsks(FindText) && !askFindText())
+    if (linecommands::SearchAsks(FindText) && !askFindText())
         return;
     findNext(SearchDirection::Down);
 }
 
 void FormMain::mnuEditFindUp_Click() {
-    if (LineCommands::SearchAsks(FindText) && !askFindText())
+    if (linecommands::SearchAsks(FindText) && !askFindText())
         return;
     findNext(SearchDirection::Up);
 }
+
+} // namespace rowsmith

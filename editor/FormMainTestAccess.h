@@ -5,6 +5,8 @@
 
 #include "editor/FormMain.h"
 
+namespace rowsmith {
+
 struct FormMainTestAccess {
     static clsStringArray& Lines(FormMain& W) { return W.Lines; }
     static QString& FileName(FormMain& W) { return W.FileName; }
@@ -13,3 +15,5 @@ struct FormMainTestAccess {
     static clsLongScroll& VScroll(FormMain& W) { return W.VScroll; }
     static ListSurface* Surface(FormMain& W) { return W.m_surface; }
 };
+
+} // namespace rowsmith

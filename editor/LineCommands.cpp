@@ -1,13 +1,15 @@
 #include "editor/LineCommands.h"
 
 #include "editor/TextSearch.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 
 #include <algorithm>
 #include <climits>
 #include <utility>
 
-namespace rowsmith::LineCommands {
+namespace rowsmith {
+
+namespace linecommands {
 
 bool CanEdit(const clsStringArray& Lines, int32_t SelectedIndex) {
     return Lines.IsExist(SelectedIndex);
@@ -111,7 +113,7 @@ ViewUpdate Sort(clsStringArray& Lines, SortOrder Order) {
     return ViewUpdate::Repaint;
 }
 
-ViewUpdate Shuffle(clsStringArray& Lines, clsRandom& Generator) {
+ViewUpdate Shuffle(clsStringArray& Lines, Random& Generator) {
     Lines.Shuffle(Generator);
     return ViewUpdate::Repaint;
 }
@@ -126,10 +128,7 @@ ViewUpdate FindNext(const clsStringArray& Lines, int32_t& SelectedIndex, std::u1
 }
 
 std::optional<LineOrder> PlanSort(const clsStringArray& Lines, SortOrder Order, Progress* P) {
-    return Lines.SortedOrder(0,
-                             Order == SortOrder::Ascending ? clsStringArray::SortDirection::Ascending
-                                                           : clsStringArray::SortDirection::Descending,
-                             P);
+    return Lines.SortedOrder(0, Order, P);
 }
 
 ViewUpdate CommitSort(clsStringArray& Lines, LineOrder&& Sorted) {
@@ -137,15 +136,15 @@ ViewUpdate CommitSort(clsStringArray& Lines, LineOrder&& Sorted) {
     return ViewUpdate::Repaint;
 }
 
-std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const clsRandom& Generator, Progress* P) {
-    clsRandom drawn = Generator;
+std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const Random& Generator, Progress* P) {
+    Random drawn = Generator;
     std::optional<LineOrder> order = Lines.ShuffledOrder(drawn, P);
     if (!order)
         return std::nullopt;
     return ShufflePlan{std::move(*order), drawn};
 }
 
-ViewUpdate CommitShuffle(clsStringArray& Lines, clsRandom& Generator, ShufflePlan&& Plan) {
+ViewUpdate CommitShuffle(clsStringArray& Lines, Random& Generator, ShufflePlan&& Plan) {
     Lines.Reorder(std::move(Plan.Order));
     Generator = Plan.Generator;
     return ViewUpdate::Repaint;
@@ -185,8 +184,8 @@ ViewUpdate CommitMove(clsStringArray& Lines, int32_t& SelectedIndex, MovePlan&& 
 std::optional<int32_t> PlanFind(const clsStringArray& Lines, int32_t SelectedIndex,
                                 std::u16string_view FindText, SearchDirection Direction, Progress* P) {
     const int32_t found = Direction == SearchDirection::Down
-                              ? TextSearch::FindDown(Lines, SelectedIndex, FindText, P)
-                              : TextSearch::FindUp(Lines, SelectedIndex, FindText, P);
+                              ? textsearch::FindDown(Lines, SelectedIndex, FindText, P)
+                              : textsearch::FindUp(Lines, SelectedIndex, FindText, P);
     if (IsCancelled(P))
         return std::nullopt;
     return found;
@@ -205,4 +204,6 @@ std::u16string NotFoundMessage(std::u16string_view FindText, SearchDirection Dir
                                            : u"が上方向に見つかりませんでした。");
 }
 
-} // namespace rowsmith::LineCommands
+} // namespace linecommands
+
+} // namespace rowsmith

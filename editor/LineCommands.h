@@ -6,7 +6,7 @@
 #pragma once
 
 #include "lines/Progress.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <cstdint>
@@ -24,9 +24,10 @@ enum class ViewUpdate {
 };
 
 enum class SearchDirection { Down, Up };
-enum class SortOrder { Ascending, Descending };
+// Sort (Ascending) or Reverse sort (Descending).
+using SortOrder = clsStringArray::SortDirection;
 
-namespace LineCommands {
+namespace linecommands {
 
 // Edit asks for a text only when a line is selected.
 bool CanEdit(const clsStringArray& Lines, int32_t SelectedIndex);
@@ -46,7 +47,7 @@ ViewUpdate MoveToBottom(clsStringArray& Lines, int32_t& SelectedIndex);
 
 // Compare mode 0; the selection keeps its index and the view does not move.
 ViewUpdate Sort(clsStringArray& Lines, SortOrder Order);
-ViewUpdate Shuffle(clsStringArray& Lines, clsRandom& Generator);
+ViewUpdate Shuffle(clsStringArray& Lines, Random& Generator);
 
 // How many lines Move to top or Move to bottom carries another line past:
 // the amount of work, for the wait cursor.
@@ -80,11 +81,11 @@ ViewUpdate CommitSort(clsStringArray& Lines, LineOrder&& Sorted);
 // the next Shuffle as it would have been.
 struct ShufflePlan {
     LineOrder Order;
-    clsRandom Generator;
+    Random Generator;
 };
-std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const clsRandom& Generator,
+std::optional<ShufflePlan> PlanShuffle(const clsStringArray& Lines, const Random& Generator,
                                        Progress* P = nullptr);
-ViewUpdate CommitShuffle(clsStringArray& Lines, clsRandom& Generator, ShufflePlan&& Plan);
+ViewUpdate CommitShuffle(clsStringArray& Lines, Random& Generator, ShufflePlan&& Plan);
 
 // The new order (none when no line moves) and the new selection.
 struct MovePlan {
@@ -105,6 +106,6 @@ std::optional<int32_t> PlanFind(const clsStringArray& Lines, int32_t SelectedInd
 // Selects the line found (FocusAndRepaint), or changes nothing (None) when there was none.
 ViewUpdate CommitFind(int32_t& SelectedIndex, int32_t Found);
 
-} // namespace LineCommands
+} // namespace linecommands
 
 } // namespace rowsmith

@@ -13,7 +13,9 @@
 #include <immintrin.h>
 #endif
 
-namespace TextSearch {
+namespace rowsmith {
+
+namespace textsearch {
 
 Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
     const size_t m = m_needle.size();
@@ -55,24 +57,24 @@ bool Matcher::containsWide(const char16_t* h, size_t n) const {
     const char16_t* p = m_needle.data();
     const size_t last = n - m; // the last place the needle can start
 #if ROWSMITH_SSE2
-    constexpr size_t Lanes = 8;
-    if (n >= Lanes) {
+    constexpr size_t kLanes = 8;
+    if (n >= kLanes) {
         const __m128i first = _mm_set1_epi16(static_cast<short>(p[0]));
         const __m128i end = _mm_set1_epi16(static_cast<short>(p[m - 1]));
         const char16_t* tail = h + m - 1;
-        if (last < Lanes - 1) {
+        if (last < kLanes - 1) {
             const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
             const __m128i b =
-                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - kLanes)), end);
             const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
-                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (Lanes - 1 - last))) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (kLanes - 1 - last))) &
                                   ((1u << (2 * (last + 1))) - 1) & 0x5555u;
             return mask && confirm(h, p, m, mask, 2);
         }
         size_t pos = 0;
         for (;;) {
-            if (pos + Lanes - 1 >= last)
-                pos = last - (Lanes - 1); // the last round
+            if (pos + kLanes - 1 >= last)
+                pos = last - (kLanes - 1); // the last round
             const __m128i a =
                 _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
             const __m128i b =
@@ -80,9 +82,9 @@ bool Matcher::containsWide(const char16_t* h, size_t n) const {
             const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u;
             if (mask && confirm(h + pos, p, m, mask, 2))
                 return true;
-            if (pos + Lanes - 1 == last)
+            if (pos + kLanes - 1 == last)
                 return false;
-            pos += Lanes;
+            pos += kLanes;
         }
     }
     for (size_t pos = 0; pos <= last; ++pos)
@@ -114,7 +116,7 @@ namespace {
 template <class Found>
 __attribute__((target("avx2"))) bool eachCandidate32(const uint8_t* h, size_t n, size_t m, uint8_t P0,
                                                      uint8_t Pm, const Found& F) {
-    constexpr size_t Lanes = 32;
+    constexpr size_t kLanes = 32;
     const size_t last = n - m;
     const auto each = [&](size_t From, uint32_t Mask) {
         for (; Mask; Mask &= Mask - 1)
@@ -125,20 +127,20 @@ __attribute__((target("avx2"))) bool eachCandidate32(const uint8_t* h, size_t n,
     const __m256i first = _mm256_set1_epi8(static_cast<char>(P0));
     const __m256i end = _mm256_set1_epi8(static_cast<char>(Pm));
     const uint8_t* tail = h + m - 1;
-    if (last < Lanes - 1) {
+    if (last < kLanes - 1) {
         const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), first);
         const __m256i b =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - Lanes)), end);
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - kLanes)), end);
         const uint32_t mask = uint32_t(_mm256_movemask_epi8(a)) &
-                              (uint32_t(_mm256_movemask_epi8(b)) >> (Lanes - 1 - last)) &
+                              (uint32_t(_mm256_movemask_epi8(b)) >> (kLanes - 1 - last)) &
                               ((uint32_t(1) << (last + 1)) - 1);
         return mask && each(0, mask);
     }
     size_t pos = 0;
     for (;;) {
         unsigned skip = 0;
-        if (pos + Lanes - 1 >= last) {
-            const size_t q = last - (Lanes - 1);
+        if (pos + kLanes - 1 >= last) {
+            const size_t q = last - (kLanes - 1);
             skip = unsigned(pos - q);
             pos = q;
         }
@@ -149,9 +151,9 @@ __attribute__((target("avx2"))) bool eachCandidate32(const uint8_t* h, size_t n,
         const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(a, b))) >> skip << skip;
         if (mask && each(pos, mask))
             return true;
-        if (pos + Lanes - 1 == last)
+        if (pos + kLanes - 1 == last)
             return false;
-        pos += Lanes;
+        pos += kLanes;
     }
 }
 
@@ -173,33 +175,33 @@ bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm,
         return eachCandidate32(h, n, m, P0, Pm, F);
 #endif
 #if ROWSMITH_SSE2
-    constexpr size_t Lanes = 16;
+    constexpr size_t kLanes = 16;
     const auto each = [&](size_t From, unsigned Mask) {
         for (; Mask; Mask &= Mask - 1)
             if (F(From + unsigned(std::countr_zero(Mask))))
                 return true;
         return false;
     };
-    if (n >= Lanes) {
+    if (n >= kLanes) {
         const __m128i first = _mm_set1_epi8(static_cast<char>(P0));
         const __m128i end = _mm_set1_epi8(static_cast<char>(Pm));
         const uint8_t* tail = h + m - 1;
-        if (last < Lanes - 1) {
+        if (last < kLanes - 1) {
             const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
             const __m128i b =
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - Lanes)), end);
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - kLanes)), end);
             const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
-                                  (unsigned(_mm_movemask_epi8(b)) >> (Lanes - 1 - last)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (kLanes - 1 - last)) &
                                   ((1u << (last + 1)) - 1);
             return mask && each(0, mask);
         }
         size_t pos = 0;
         for (;;) {
             unsigned skip = 0;
-            if (pos + Lanes - 1 >= last) {
+            if (pos + kLanes - 1 >= last) {
                 // The last round overlaps the one before; its places seen
                 // already are left out.
-                const size_t q = last - (Lanes - 1);
+                const size_t q = last - (kLanes - 1);
                 skip = unsigned(pos - q);
                 pos = q;
             }
@@ -210,9 +212,9 @@ bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm,
             const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) >> skip << skip;
             if (mask && each(pos, mask))
                 return true;
-            if (pos + Lanes - 1 == last)
+            if (pos + kLanes - 1 == last)
                 return false;
-            pos += Lanes;
+            pos += kLanes;
         }
     }
 #endif
@@ -391,4 +393,6 @@ int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_vie
     return scan(Lines, matcher, first, first + 1, -1, P);
 }
 
-} // namespace TextSearch
+} // namespace textsearch
+
+} // namespace rowsmith

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace TextSearch {
+namespace rowsmith {
+
+namespace textsearch {
 
 // Finds one needle in many lines, unit by unit. A line held one byte a unit
 // holds no unit above 0xFF, so a needle with such a unit is never looked for
@@ -54,4 +56,6 @@ int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_v
 int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle,
                Progress* P = nullptr);
 
-} // namespace TextSearch
+} // namespace textsearch
+
+} // namespace rowsmith

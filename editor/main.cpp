@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+using namespace rowsmith;
+
 int main(int argc, char** argv) {
     // The locale's character set is the one files are read and written in;
     // take it before the toolkit has a say.

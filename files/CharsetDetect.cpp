@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace rowsmith {
+
 namespace linefile {
 
 namespace {
@@ -56,9 +58,9 @@ std::string ask(std::string_view Sample) {
         return {};
     // In small pieces: handed a large buffer at once the detector takes
     // several times as long (0.5 s instead of 0.08 s for a megabyte).
-    constexpr size_t Piece = 4096;
-    for (size_t at = 0; at < Sample.size(); at += Piece) {
-        const std::string_view piece = Sample.substr(at, Piece);
+    constexpr size_t kPiece = 4096;
+    for (size_t at = 0; at < Sample.size(); at += kPiece) {
+        const std::string_view piece = Sample.substr(at, kPiece);
         if (uchardet_handle_data(detector.get(), piece.data(), piece.size()) != 0)
             return {};
     }
@@ -135,13 +137,13 @@ ByteCensus TakeCensus(std::string_view Bytes) {
     const size_t n = Bytes.size();
     census.HasNul = std::memchr(s, 0, n) != nullptr;
     // Eight bytes at a time: mostly ASCII text goes by fast.
-    constexpr uint64_t High = 0x8080808080808080ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     size_t first = std::string_view::npos;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, s + i, 8);
-        const uint64_t high = word & High;
+        const uint64_t high = word & kHigh;
         if (high == 0)
             continue;
         census.NonAscii += static_cast<size_t>(std::popcount(high));
@@ -202,3 +204,5 @@ std::vector<std::string> CharsetCandidates(std::string_view Bytes) {
 }
 
 } // namespace linefile
+
+} // namespace rowsmith

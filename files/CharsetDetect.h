@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rowsmith {
+
 namespace linefile {
 
 // Fewer non-ASCII bytes than this are too little to tell one character set
@@ -51,3 +53,5 @@ ByteCensus TakeCensus(std::string_view Bytes);
 std::vector<std::string> CharsetCandidates(std::string_view Bytes);
 
 } // namespace linefile
+
+} // namespace rowsmith

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace rowsmith {
+
 namespace filecommands {
 
 namespace {
@@ -90,3 +92,5 @@ std::optional<QString> TakeDroppedFile(QDropEvent* Event) {
 }
 
 } // namespace filecommands
+
+} // namespace rowsmith

@@ -15,6 +15,8 @@
 class QDropEvent;
 class QWidget;
 
+namespace rowsmith {
+
 namespace filecommands {
 
 // The open dialog ("ファイルを開く"): the chosen file's full path, or none
@@ -46,3 +48,5 @@ std::optional<QString> StartupFile(const QString& Argument);
 std::optional<QString> TakeDroppedFile(QDropEvent* Event);
 
 } // namespace filecommands
+
+} // namespace rowsmith

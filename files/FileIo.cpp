@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 
+namespace rowsmith {
+
 namespace linefile {
 
 namespace testing {
@@ -114,3 +116,5 @@ FileError WriteAll(int F, std::string_view Bytes, testing::Step Fault) {
 
 } // namespace detail
 } // namespace linefile
+
+} // namespace rowsmith

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+namespace rowsmith {
+
 namespace linefile::detail {
 
 FileError FromErrno(int E);
@@ -44,3 +46,5 @@ private:
 FileError WriteAll(int F, std::string_view Bytes, testing::Step Fault);
 
 } // namespace linefile::detail
+
+} // namespace rowsmith

@@ -8,29 +8,31 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace rowsmith {
+
 namespace linefile::detail {
 
 namespace {
 
 // The in-memory side of every conversion.
-constexpr const char* Utf16 = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-16LE" : "UTF-16BE";
+constexpr const char* kUtf16 = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-16LE" : "UTF-16BE";
 
 class Converter {
 public:
-    Converter(const char* To, const char* From) : cd_(iconv_open(To, From)) {}
+    Converter(const char* To, const char* From) : m_cd(iconv_open(To, From)) {}
     ~Converter() {
         if (ok())
-            iconv_close(cd_);
+            iconv_close(m_cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
     size_t run(char** In, size_t* InLeft, char** Out, size_t* OutLeft) {
-        return iconv(cd_, In, InLeft, Out, OutLeft);
+        return iconv(m_cd, In, InLeft, Out, OutLeft);
     }
 
 private:
-    iconv_t cd_;
+    iconv_t m_cd;
 };
 
 inline bool isHigh(char16_t U) {
@@ -54,7 +56,7 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
                            Progress* P) {
     std::u16string r;
     bool undecodable = false;
-    Converter conv(Utf16, Charset.c_str());
+    Converter conv(kUtf16, Charset.c_str());
     if (!conv.ok()) {
         // A character set nobody knows: ASCII as it is, every other byte escaped.
         SizeForFill(r, Bytes.size());
@@ -153,7 +155,7 @@ namespace {
 // by CR LF; Units is about how many units they hold.
 template <class ForEachLine>
 FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& Charset, std::string& Out) {
-    Converter conv(Charset.c_str(), Utf16);
+    Converter conv(Charset.c_str(), kUtf16);
     const bool known = conv.ok();
     SizeForFill(Out, Units + 64);
     size_t used = 0;
@@ -255,3 +257,5 @@ FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, 
 }
 
 } // namespace linefile::detail
+
+} // namespace rowsmith

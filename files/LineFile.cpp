@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace rowsmith {
+
 namespace linefile {
 
 namespace {
@@ -46,29 +48,29 @@ FileError lastError() {
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    ~ByteBuffer() { std::free(data_); }
+    ~ByteBuffer() { std::free(m_data); }
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     bool reserve(size_t Capacity) {
-        void* p = std::realloc(data_, Capacity);
+        void* p = std::realloc(m_data, Capacity);
         if (!p)
             return false;
-        data_ = static_cast<char*>(p);
-        if (Capacity > capacity_)
-            detail::AdviseHugePages(data_ + size_, Capacity - size_);
-        capacity_ = Capacity;
+        m_data = static_cast<char*>(p);
+        if (Capacity > m_capacity)
+            detail::AdviseHugePages(m_data + m_size, Capacity - m_size);
+        m_capacity = Capacity;
         return true;
     }
-    char* data() { return data_; }
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
-    void grow(size_t N) { size_ += N; }
-    std::string_view view() const { return {data_, size_}; }
+    char* data() { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    void grow(size_t N) { m_size += N; }
+    std::string_view view() const { return {m_data, m_size}; }
 
 private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
 };
 
 // Reads a piece at most this large at a time, counting the bytes on P.
@@ -104,8 +106,8 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf, Progress* P) {
 // The most lines a file may have: the list counts them in an int32_t and
 // keeps one cell more.
 size_t maxLines() {
-    constexpr size_t RealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
-    return detail::LineLimit() ? detail::LineLimit() : RealMaxLines;
+    constexpr size_t kRealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    return detail::LineLimit() ? detail::LineLimit() : kRealMaxLines;
 }
 
 // Reads bytes From..To of the file (or to its end, whichever comes first)
@@ -119,13 +121,13 @@ size_t maxLines() {
 // are added to P's count a piece at a time; a cancel stops the read there.
 FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::atomic<bool>& Undecodable,
                         Progress* P) {
-    constexpr size_t Piece = size_t(256) << 10;
-    const std::unique_ptr<char[]> buffer(new char[Piece]);
+    constexpr size_t kPiece = size_t(256) << 10;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
     const size_t limit = maxLines();
     off_t at = From;
     size_t carry = 0;
     for (;;) {
-        const size_t want = std::min(Piece - carry, size_t(std::max<off_t>(To - at, 0)));
+        const size_t want = std::min(kPiece - carry, size_t(std::max<off_t>(To - at, 0)));
         ssize_t n = 0;
         if (want != 0) {
             if (injected(Step::Read))
@@ -158,13 +160,13 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::at
     }
 }
 
-constexpr off_t ToEnd = std::numeric_limits<off_t>::max();
+constexpr off_t kToEnd = std::numeric_limits<off_t>::max();
 
 // The whole file on this thread.
 FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
                         std::atomic<bool>& Undecodable, Progress* P) {
     LineBuilder lines(Expected + 64);
-    if (const FileError e = readUtf8Range(F, 0, ToEnd, lines, Undecodable, P))
+    if (const FileError e = readUtf8Range(F, 0, kToEnd, lines, Undecodable, P))
         return e;
     if (Undecodable)
         return {};
@@ -180,15 +182,15 @@ FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
 // middle, each on its own thread.
 FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::atomic<bool>& Undecodable,
                    Progress* P) {
-    constexpr size_t ThreadedBytes = size_t(16) << 20;
-    if (Expected < ThreadedBytes || std::thread::hardware_concurrency() < 2)
+    constexpr size_t kThreadedBytes = size_t(16) << 20;
+    if (Expected < kThreadedBytes || std::thread::hardware_concurrency() < 2)
         return readUtf8Whole(F, Expected, Parts, Undecodable, P);
-    constexpr size_t Window = size_t(64) << 10;
-    const std::unique_ptr<char[]> window(new char[Window]);
+    constexpr size_t kWindow = size_t(64) << 10;
+    const std::unique_ptr<char[]> window(new char[kWindow]);
     const off_t middle = off_t(Expected / 2);
     ssize_t n;
     do
-        n = injected(Step::Read) ? -1 : ::pread(F, window.get(), Window, middle);
+        n = injected(Step::Read) ? -1 : ::pread(F, window.get(), kWindow, middle);
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return lastError();
@@ -205,7 +207,7 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::
     try {
         std::thread helper([&] {
             try {
-                secondError = readUtf8Range(F, cut, ToEnd, second, Undecodable, P);
+                secondError = readUtf8Range(F, cut, kToEnd, second, Undecodable, P);
             } catch (...) {
                 secondFailure = std::current_exception();
             }
@@ -260,7 +262,7 @@ Codec& localeCodec() {
 }
 } // namespace
 
-Codec::Codec(std::string Charset) : charset_(std::move(Charset)), utf8_(namesUtf8(charset_)) {}
+Codec::Codec(std::string Charset) : m_charset(std::move(Charset)), m_utf8(namesUtf8(m_charset)) {}
 
 const Codec& LocaleCodec() {
     return localeCodec();
@@ -342,9 +344,9 @@ bool hasShiftStates(const std::string& Charset) {
 // files in a set without shift states are checked in two halves cut at a
 // line end, one on each core.
 bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines, Progress* P) {
-    constexpr size_t ThreadedBytes = size_t(1) << 20;
+    constexpr size_t kThreadedBytes = size_t(1) << 20;
     std::u16string text;
-    const size_t middle = Bytes.size() >= ThreadedBytes && !Candidate.IsUtf8() &&
+    const size_t middle = Bytes.size() >= kThreadedBytes && !Candidate.IsUtf8() &&
                                   !hasShiftStates(Candidate.Charset()) &&
                                   std::thread::hardware_concurrency() > 1
                               ? Bytes.find('\n', Bytes.size() / 2)
@@ -614,3 +616,5 @@ std::string DescribeError(const FileError& Error, const std::string& Path, FileA
 }
 
 } // namespace linefile
+
+} // namespace rowsmith

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace linefile {
 
 enum class ErrorKind {
@@ -45,12 +47,12 @@ struct FileError {
 class Codec {
 public:
     explicit Codec(std::string Charset = "UTF-8");
-    const std::string& Charset() const { return charset_; }
-    bool IsUtf8() const { return utf8_; }
+    const std::string& Charset() const { return m_charset; }
+    bool IsUtf8() const { return m_utf8; }
 
 private:
-    std::string charset_;
-    bool utf8_;
+    std::string m_charset;
+    bool m_utf8;
 };
 
 // The locale's character set, as recorded at start-up (SetLocaleCodec) or UTF-8.
@@ -99,3 +101,5 @@ std::string DescribeError(const FileError& Error, const std::string& Path, FileA
                           const Codec& C = LocaleCodec());
 
 } // namespace linefile
+
+} // namespace rowsmith

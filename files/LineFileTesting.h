@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstddef>
 
+namespace rowsmith {
+
 namespace linefile::testing {
 
 enum class Step {
@@ -44,3 +46,5 @@ void LimitLines(size_t MaxLines);
 void Reset();
 
 } // namespace linefile::testing
+
+} // namespace rowsmith

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace rowsmith {
+
 namespace linefile {
 
 namespace {
@@ -119,3 +121,5 @@ std::string AbsolutePath(const std::string& Path) {
 }
 
 } // namespace linefile
+
+} // namespace rowsmith

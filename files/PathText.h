@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace linefile {
 
 std::u16string PathToText(std::string_view Bytes);
@@ -19,3 +21,5 @@ std::string TextToPath(std::u16string_view Text);
 std::string AbsolutePath(const std::string& Path);
 
 } // namespace linefile
+
+} // namespace rowsmith

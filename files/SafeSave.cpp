@@ -18,6 +18,8 @@
 #include <new>
 #include <optional>
 
+namespace rowsmith {
+
 namespace linefile {
 
 namespace {
@@ -553,3 +555,5 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progr
 }
 
 } // namespace linefile
+
+} // namespace rowsmith

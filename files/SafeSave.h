@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace linefile {
 
 // Takes the new content a piece at a time; a failure stops the writing.
@@ -38,3 +40,5 @@ using ContentSource = std::function<FileError(const ContentSink& Sink)>;
 FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr);
 
 } // namespace linefile
+
+} // namespace rowsmith

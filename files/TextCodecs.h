@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace linefile::detail {
 
 // When Undecodable is given, it tells whether any byte was kept as an escape.
@@ -65,3 +67,5 @@ template <class Str> void SizeForFill(Str& S, size_t Count) {
 }
 
 } // namespace linefile::detail
+
+} // namespace rowsmith

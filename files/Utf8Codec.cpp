@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
+namespace rowsmith {
+
 namespace linefile::detail {
 
 void AdviseHugePages(void* Data, size_t Bytes) {
-    constexpr size_t MinBytes = size_t(4) << 20;
-    if (Bytes >= MinBytes)
+    constexpr size_t kMinBytes = size_t(4) << 20;
+    if (Bytes >= kMinBytes)
         rowsmith::pagememory::AdviseHugePages(Data, Bytes);
 }
 
@@ -353,7 +355,7 @@ namespace {
 // Whether Text[0..Count) is all ASCII: whole words at a time, the last one
 // overlapping the one before, so that no load reaches past the end.
 bool allAscii(const uint8_t* Text, size_t Count) {
-    constexpr uint64_t High = 0x8080808080808080ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     if (Count >= 8) {
         uint64_t any = 0, w;
         size_t i = 0;
@@ -371,7 +373,7 @@ bool allAscii(const uint8_t* Text, size_t Count) {
             any |= w;
         }
         std::memcpy(&w, Text + Count - 8, 8);
-        return ((any | w) & High) == 0;
+        return ((any | w) & kHigh) == 0;
     }
     uint8_t any = 0;
     for (size_t i = 0; i < Count; ++i)
@@ -468,8 +470,8 @@ bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
 
 FileError CheckUtf8(const clsStringArray& Lines) {
     const int32_t count = Lines.GetSize();
-    constexpr int32_t ThreadedLines = 1 << 16;
-    if (count >= ThreadedLines && std::thread::hardware_concurrency() > 1) {
+    constexpr int32_t kThreadedLines = 1 << 16;
+    if (count >= kThreadedLines && std::thread::hardware_concurrency() > 1) {
         // Two halves on two threads.
         const int32_t half = count / 2;
         bool second = true;
@@ -501,9 +503,9 @@ FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink, Progress* P) {
     // Small enough to stay in the cache between encoding and writing.
-    constexpr size_t PieceBytes = size_t(512) << 10;
-    constexpr size_t MaxUnits = PieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
-    const std::unique_ptr<char[]> piece(new char[PieceBytes]);
+    constexpr size_t kPieceBytes = size_t(512) << 10;
+    constexpr size_t kMaxUnits = kPieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
+    const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
     char* const begin = piece.get();
     char* o = begin;
     // Line is the line being encoded, for the count.
@@ -521,7 +523,7 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
         prefetchLine(Lines, i + 8, count);
         const LineView line = Lines.View(i);
         if (i > 0) {
-            if (size_t(begin + PieceBytes - o) < 2)
+            if (size_t(begin + kPieceBytes - o) < 2)
                 if (const FileError e = flush(i))
                     return e;
             *o++ = '\r';
@@ -532,8 +534,8 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
             const uint8_t* text = line.Narrow();
             size_t left = line.size();
             while (left != 0) {
-                const size_t take = std::min(left, MaxUnits);
-                if (size_t(begin + PieceBytes - o) < take * 2)
+                const size_t take = std::min(left, kMaxUnits);
+                if (size_t(begin + kPieceBytes - o) < take * 2)
                     if (const FileError e = flush(i))
                         return e;
                 o = PutUtf8Narrow(text, take, o);
@@ -544,11 +546,11 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
         }
         std::u16string_view text(line.Wide(), line.size());
         while (!text.empty()) {
-            size_t take = std::min(text.size(), MaxUnits);
+            size_t take = std::min(text.size(), kMaxUnits);
             // A surrogate pair is encoded whole.
             if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
                 --take;
-            if (size_t(begin + PieceBytes - o) < take * 3)
+            if (size_t(begin + kPieceBytes - o) < take * 3)
                 if (const FileError e = flush(i))
                     return e;
             o = PutUtf8(text.substr(0, take), o);
@@ -559,3 +561,5 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
 }
 
 } // namespace linefile::detail
+
+} // namespace rowsmith

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace rowsmith {
+
 namespace modCommonDialog {
 
 void InitOpenFileName(OPENFILENAME& Record, QWidget* Owner, const QString& Filter, int MaxFile,
@@ -70,3 +72,5 @@ bool GetSaveFileName(const OPENFILENAME& Record, QString& ChosenPath) {
 }
 
 } // namespace modCommonDialog
+
+} // namespace rowsmith

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace rowsmith {
+
 namespace modCommonDialog {
 
 constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;
@@ -37,3 +39,5 @@ bool GetSaveFileName(const OPENFILENAME& Record, QString& ChosenPath);
 QStringList NameFilters(const QString& Filter);
 
 } // namespace modCommonDialog
+
+} // namespace rowsmith

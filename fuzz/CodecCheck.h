@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace fuzzcheck {
 
 inline const linefile::Codec& CodecFor(uint8_t Selector, bool& Exact) {
@@ -134,3 +136,5 @@ inline void CheckCodec(const uint8_t* Data, size_t Size) {
 }
 
 } // namespace fuzzcheck
+
+} // namespace rowsmith

@@ -11,15 +11,17 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace fuzzcheck {
 
 class Failure : public std::exception {
 public:
-    explicit Failure(std::string What) : what_(std::move(What)) {}
-    const char* what() const noexcept override { return what_.c_str(); }
+    explicit Failure(std::string What) : m_what(std::move(What)) {}
+    const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
-    std::string what_;
+    std::string m_what;
 };
 
 [[noreturn]] inline void Fail(const char* File, int Line, const char* Condition, const std::string& Detail) {
@@ -30,22 +32,22 @@ private:
 // The fuzz input read front to back; past its end every read gives 0.
 class Input {
 public:
-    Input(const uint8_t* Data, size_t Size) : p_(Data), left_(Size) {}
-    bool Empty() const { return left_ == 0; }
-    size_t Left() const { return left_; }
+    Input(const uint8_t* Data, size_t Size) : m_p(Data), m_left(Size) {}
+    bool Empty() const { return m_left == 0; }
+    size_t Left() const { return m_left; }
     uint8_t Byte() {
-        if (left_ == 0)
+        if (m_left == 0)
             return 0;
-        --left_;
-        return *p_++;
+        --m_left;
+        return *m_p++;
     }
     uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
     uint32_t U32() { return static_cast<uint32_t>(U16()) | (static_cast<uint32_t>(U16()) << 16); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
 
 private:
-    const uint8_t* p_;
-    size_t left_;
+    const uint8_t* m_p;
+    size_t m_left;
 };
 
 // Runs one check the way a fuzz target does: any failure aborts the process.
@@ -82,5 +84,7 @@ inline std::string Show(std::u16string_view Text) {
 #define FUZZ_CHECK(Condition, Detail)                                                                        \
     do {                                                                                                     \
         if (!(Condition))                                                                                    \
-            ::fuzzcheck::Fail(__FILE__, __LINE__, #Condition, (Detail));                                     \
+            ::rowsmith::fuzzcheck::Fail(__FILE__, __LINE__, #Condition, (Detail));                           \
     } while (false)
+
+} // namespace rowsmith

@@ -8,7 +8,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/SplitCheck.h"
 
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <numeric>
 #include <string>
 #include <vector>
+
+namespace rowsmith {
 
 namespace fuzzcheck {
 
@@ -27,8 +29,8 @@ using Model = std::vector<std::u16string>;
 // Lists are kept small so that each step can compare everything: few lines,
 // and few units in all. A step that would go past either is skipped. Long
 // texts still come (PickText), enough of them to fill several text blocks.
-constexpr size_t MaxModelLines = 600;
-constexpr size_t MaxModelUnits = size_t(1) << 18;
+constexpr size_t kMaxModelLines = 600;
+constexpr size_t kMaxModelUnits = size_t(1) << 18;
 
 inline size_t UnitsOf(const Model& M) {
     size_t units = 0;
@@ -39,7 +41,7 @@ inline size_t UnitsOf(const Model& M) {
 
 // Whether Added more units keep the model within its budget.
 inline bool Room(const Model& M, size_t Added) {
-    return UnitsOf(M) + Added <= MaxModelUnits;
+    return UnitsOf(M) + Added <= kMaxModelUnits;
 }
 
 inline int32_t PickIndex(Input& In, const Model& M) {
@@ -111,7 +113,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
     Model model;
     clsStringArray other;
     Model otherModel;
-    clsRandom random;
+    Random random;
     Compare(list, model, "new list");
 
     while (!in.Empty()) {
@@ -132,8 +134,8 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             int32_t n = static_cast<int32_t>(model.size()) + (b % 9) - 4;
             if (b >= 240)
                 n = b == 255 ? INT32_MIN : -1;
-            if (n >= 0 && static_cast<size_t>(n) > MaxModelLines)
-                n = static_cast<int32_t>(MaxModelLines);
+            if (n >= 0 && static_cast<size_t>(n) > kMaxModelLines)
+                n = static_cast<int32_t>(kMaxModelLines);
             list.ChangeSize(n);
             if (n >= 0)
                 model.resize(static_cast<size_t>(n));
@@ -143,7 +145,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 3: {
             step = "Push";
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines && Room(model, t.size())) {
+            if (model.size() < kMaxModelLines && Room(model, t.size())) {
                 list.Push(t);
                 model.push_back(t);
             }
@@ -174,7 +176,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
         case 6: {
             step = "Unshift";
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines && Room(model, t.size())) {
+            if (model.size() < kMaxModelLines && Room(model, t.size())) {
                 list.Unshift(t);
                 model.insert(model.begin(), t);
             }
@@ -185,7 +187,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             step = "Insert";
             const int32_t i = PickIndex(in, model);
             const std::u16string t = PickText(in);
-            if (model.size() < MaxModelLines && Room(model, t.size())) {
+            if (model.size() < kMaxModelLines && Room(model, t.size())) {
                 list.Insert(i, t);
                 if (i >= 0 && static_cast<size_t>(i) <= model.size())
                     model.insert(model.begin() + i, t);
@@ -256,14 +258,14 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
                     model[static_cast<size_t>(to)] = t;
                 break;
             case 1:
-                if (model.size() < MaxModelLines) {
+                if (model.size() < kMaxModelLines) {
                     list.Insert(to, list.View(from));
                     if (to >= 0 && static_cast<size_t>(to) <= model.size())
                         model.insert(model.begin() + to, t);
                 }
                 break;
             default:
-                if (model.size() < MaxModelLines) {
+                if (model.size() < kMaxModelLines) {
                     list.Push(list.View(from));
                     model.push_back(t);
                 }
@@ -299,7 +301,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             const std::u16string t = PickText(in) + u"\n" + PickText(in);
             const std::u16string d(1, SmallAlphabet(in.Byte()));
             Model pieces = ReferenceSplit(t, d);
-            if (pieces.size() <= MaxModelLines && UnitsOf(pieces) <= MaxModelUnits) {
+            if (pieces.size() <= kMaxModelLines && UnitsOf(pieces) <= kMaxModelUnits) {
                 if (op & 0x80)
                     list.InitSplit(std::u16string(t), d[0]);
                 else
@@ -335,7 +337,7 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
             // Many small edits in place: the text storage must not grow without bound.
             step = "rewrite every line";
             const std::u16string t = PickText(in);
-            if ((t.size() + 2) * model.size() > MaxModelUnits)
+            if ((t.size() + 2) * model.size() > kMaxModelUnits)
                 break;
             for (int32_t i = 0; i < list.GetSize(); ++i)
                 list.SetElement(i, t + std::u16string(list.View(i).substr(0, 2)));
@@ -353,3 +355,5 @@ inline void CheckLineOperations(const uint8_t* Data, size_t Size) {
 }
 
 } // namespace fuzzcheck
+
+} // namespace rowsmith

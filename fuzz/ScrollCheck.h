@@ -15,28 +15,30 @@
 #include <functional>
 #include <string>
 
+namespace rowsmith {
+
 namespace fuzzcheck {
 
-class FakeBar16 : public IScrollBar16 {
+class FakeBar16 : public ScrollBar16 {
 public:
     std::function<void()> OnChange;
     int Notifications = 0;
 
-    int16_t GetMaximum() const override { return max_; }
+    int16_t GetMaximum() const override { return m_max; }
     void SetMaximum(int16_t NewValue) override {
         FUZZ_CHECK(NewValue >= 0, "bar maximum " + std::to_string(NewValue));
-        max_ = NewValue;
-        if (pos_ > max_) {
-            pos_ = max_;
+        m_max = NewValue;
+        if (m_pos > m_max) {
+            m_pos = m_max;
             notify();
         }
     }
-    int16_t GetPosition() const override { return pos_; }
+    int16_t GetPosition() const override { return m_pos; }
     void SetPosition(int16_t NewValue) override {
-        FUZZ_CHECK(NewValue >= 0 && NewValue <= max_,
-                   "bar position " + std::to_string(NewValue) + " outside 0.." + std::to_string(max_));
-        if (NewValue != pos_) {
-            pos_ = NewValue;
+        FUZZ_CHECK(NewValue >= 0 && NewValue <= m_max,
+                   "bar position " + std::to_string(NewValue) + " outside 0.." + std::to_string(m_max));
+        if (NewValue != m_pos) {
+            m_pos = NewValue;
             notify();
         }
     }
@@ -44,15 +46,15 @@ public:
 private:
     void notify() {
         ++Notifications;
-        FUZZ_CHECK(++depth_ < 16, "change notifications do not settle");
+        FUZZ_CHECK(++m_depth < 16, "change notifications do not settle");
         if (OnChange)
             OnChange();
-        --depth_;
+        --m_depth;
     }
 
-    int16_t max_ = 32767; // as the window's design sets it
-    int16_t pos_ = 0;
-    int depth_ = 0;
+    int16_t m_max = 32767; // as the window's design sets it
+    int16_t m_pos = 0;
+    int m_depth = 0;
 };
 
 namespace scroll_detail {
@@ -179,3 +181,5 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
 }
 
 } // namespace fuzzcheck
+
+} // namespace rowsmith

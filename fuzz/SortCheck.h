@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace rowsmith {
+
 namespace fuzzcheck {
 
 namespace sort_detail {
@@ -128,3 +130,5 @@ inline void CheckSorts(const uint8_t* Data, size_t Size) {
 }
 
 } // namespace fuzzcheck
+
+} // namespace rowsmith

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rowsmith {
+
 namespace fuzzcheck {
 
 // Few distinct units, so that delimiters match often; surrogates and the
@@ -123,3 +125,5 @@ inline void CheckSplit(const uint8_t* Data, size_t Size) {
 }
 
 } // namespace fuzzcheck
+
+} // namespace rowsmith

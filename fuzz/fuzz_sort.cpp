@@ -1,5 +1,7 @@
 #include "fuzz/SortCheck.h"
 
+using namespace rowsmith;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return fuzzcheck::RunTarget(fuzzcheck::CheckSorts, Data, Size);
 }

@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QtMath>
 
+namespace rowsmith {
+
 namespace {
 
 // The design, in twips: inner size, then each control's left, top, width, height.
@@ -149,3 +151,5 @@ void FormInputBoxEx::layoutControls() {
     cmdOK->move(w - cmdOK->width() - marginX, cmdOK->y());
     cmdCancel->move(w - cmdCancel->width() - marginX, cmdCancel->y());
 }
+
+} // namespace rowsmith

@@ -9,6 +9,8 @@
 class QLabel;
 class QPushButton;
 
+namespace rowsmith {
+
 // Values of FormInputBoxEx::m.
 namespace InputBoxState {
 constexpr int16_t Idle = 0;      // not in use
@@ -50,3 +52,5 @@ private:
     void answer(int16_t State);
     void layoutControls();
 };
+
+} // namespace rowsmith

@@ -20,6 +20,8 @@
 #include <climits>
 #include <cmath>
 
+namespace rowsmith {
+
 namespace {
 
 // Units laid out at first to fill the view, and the most a view lays out
@@ -155,7 +157,8 @@ private:
 namespace {
 
 QAccessibleInterface* accessibleFor(const QString& ClassName, QObject* Object) {
-    if (ClassName == QLatin1String("SingleLineEdit") && Object && Object->isWidgetType())
+    if (ClassName == QLatin1String(SingleLineEdit::staticMetaObject.className()) && Object &&
+        Object->isWidgetType())
         return new SingleLineEditAccessible(static_cast<SingleLineEdit*>(Object));
     return nullptr;
 }
@@ -1031,3 +1034,5 @@ void SingleLineEdit::contextMenuEvent(QContextMenuEvent* Event) {
         [this] { selectAll(); });
     menu.exec(Event->globalPos());
 }
+
+} // namespace rowsmith

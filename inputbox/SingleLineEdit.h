@@ -18,6 +18,8 @@
 class QTextLayout;
 class QStyleOptionFrame;
 
+namespace rowsmith {
+
 class SingleLineEdit : public QWidget {
     Q_OBJECT
 
@@ -152,3 +154,5 @@ private:
     QElapsedTimer m_sinceDoubleClick;         // a third click soon after selects all
     QPoint m_doubleClickAt;
 };
+
+} // namespace rowsmith

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace rowsmith {
+
 namespace modInputBoxEx {
 namespace {
 QString lastDefault;
@@ -113,3 +115,5 @@ void SetDialogDriver(DialogDriver Driver) {
 }
 
 } // namespace modInputBoxEx
+
+} // namespace rowsmith

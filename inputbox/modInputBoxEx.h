@@ -8,6 +8,9 @@
 #include <optional>
 
 class QWidget;
+
+namespace rowsmith {
+
 class FormInputBoxEx;
 
 namespace modInputBoxEx {
@@ -32,3 +35,5 @@ using DialogDriver = std::function<void(FormInputBoxEx& Dialog)>;
 void SetDialogDriver(DialogDriver Driver);
 
 } // namespace modInputBoxEx
+
+} // namespace rowsmith

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+namespace rowsmith {
+
 namespace {
 
 constexpr size_t kMapBytes = size_t(1) << 20;
@@ -117,3 +119,5 @@ void BigBuffer::Populate(size_t From, size_t To) {
     if (To > From)
         (void)rowsmith::pagememory::Populate(m_data + From, To - From);
 }
+
+} // namespace rowsmith

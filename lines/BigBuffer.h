@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace rowsmith {
+
 class BigBuffer {
 public:
     BigBuffer() = default;
@@ -54,3 +56,5 @@ private:
     size_t m_size = 0;
     bool m_mapped = false;
 };
+
+} // namespace rowsmith

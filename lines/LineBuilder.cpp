@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace rowsmith {
+
 namespace {
 
 // Pages of the block being written are faulted in this far ahead, in one
@@ -137,3 +139,5 @@ BuiltLines LineBuilder::Take() {
     out.LiveBytes = m_bytes;
     return out;
 }
+
+} // namespace rowsmith

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace rowsmith {
+
 // A block of records. Records never move while the block lives.
 struct TextBlock {
     BigBuffer Memory;
@@ -111,3 +113,5 @@ private:
     size_t m_units = 0;
     size_t m_bytes = 0;
 };
+
+} // namespace rowsmith

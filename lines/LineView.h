@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace rowsmith {
+
 class LineView {
 public:
     static constexpr size_t npos = size_t(-1);
@@ -112,3 +114,5 @@ private:
     size_t m_length = 0;
     bool m_wide = false;
 };
+
+} // namespace rowsmith

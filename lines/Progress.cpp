@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rowsmith {
+
 double Progress::Fraction() const {
     const int64_t total = Total();
     const double within =
@@ -15,3 +17,5 @@ Progress::StepHook& Progress::defaultHook() {
     static StepHook hook;
     return hook;
 }
+
+} // namespace rowsmith

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace rowsmith {
+
 class Progress {
 public:
     // Called at every step, on the thread (or threads) doing the work: tests
@@ -87,3 +89,5 @@ inline bool AdvanceProgress(Progress* P, int64_t Amount) {
 inline bool IsCancelled(const Progress* P) {
     return P && P->IsCancelled();
 }
+
+} // namespace rowsmith

@@ -9,3 +9,5 @@
 #else
 #define ROWSMITH_SSE2 0
 #endif
+
+namespace rowsmith {} // namespace rowsmith

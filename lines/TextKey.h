@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace rowsmith {
+
 namespace textkey {
 
 inline uint64_t load64(const void* P) {
@@ -76,3 +78,5 @@ inline int Compare(const LineView& a, const LineView& b) {
 }
 
 } // namespace textkey
+
+} // namespace rowsmith

@@ -2,6 +2,8 @@
 
 #include "lines/Simd.h"
 
+namespace rowsmith {
+
 namespace textrecord {
 
 bool FitsNarrow(const char16_t* Units, size_t Count) {
@@ -35,3 +37,5 @@ void NarrowUnits(const char16_t* Units, size_t Count, uint8_t* Out) {
 }
 
 } // namespace textrecord
+
+} // namespace rowsmith

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace rowsmith {
+
 namespace textrecord {
 
 using Cell = const uint8_t*;
@@ -119,3 +121,5 @@ inline Cell PutRecord(uint8_t* At, const LineView& Line, uint8_t** End) {
 }
 
 } // namespace textrecord
+
+} // namespace rowsmith

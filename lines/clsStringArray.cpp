@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+namespace rowsmith {
+
 namespace {
 
 using Cell = clsStringArray::Cell;
@@ -429,3 +431,5 @@ void clsStringArray::Swap(int32_t Index1, int32_t Index2) {
         return;
     std::swap(cells()[Index1], cells()[Index2]);
 }
+
+} // namespace rowsmith

@@ -26,8 +26,10 @@
 #include <string_view>
 #include <vector>
 
+namespace rowsmith {
+
 class Progress;
-class clsRandom;
+class Random;
 
 class clsStringArray {
 public:
@@ -70,7 +72,7 @@ public:
     void Sort(int32_t lngCompare);
     void ReverseSort(int32_t lngCompare);
     void Shuffle();
-    void Shuffle(clsRandom& Generator);
+    void Shuffle(Random& Generator);
     void Swap(int32_t Index1, int32_t Index2);
 
     // Replaces all contents with the lines of Parts, in order (the file
@@ -129,7 +131,7 @@ public:
                                          Progress* P = nullptr) const;
     // The order Shuffle gives, drawing from Generator as Shuffle would: the
     // caller keeps the generator's state that goes with the order.
-    std::optional<LineOrder> ShuffledOrder(clsRandom& Generator, Progress* P = nullptr) const;
+    std::optional<LineOrder> ShuffledOrder(Random& Generator, Progress* P = nullptr) const;
     // Line From taken out and put in again at index To (both must exist).
     std::optional<LineOrder> MovedOrder(int32_t From, int32_t To, Progress* P = nullptr) const;
     // Puts an order worked out by this list in place; one that does not fit is ignored.
@@ -161,8 +163,8 @@ private:
     const Cell* cells() const { return m_cells + m_head; }
     // A new order's storage, shaped as this list's cells, the sentinel set.
     LineOrder blankOrder() const;
-    std::optional<LineOrder> binaryOrder(bool Descending, Progress* P) const;
-    std::optional<LineOrder> textOrder(bool Descending, Progress* P) const;
+    std::optional<LineOrder> binaryOrder(SortDirection Direction, Progress* P) const;
+    std::optional<LineOrder> textOrder(SortDirection Direction, Progress* P) const;
 
     // The cells: m_size lines and the sentinel at m_cells[m_head + m_size],
     // with spare room on both sides so that inserts at either end are cheap.
@@ -179,3 +181,5 @@ private:
     size_t m_live = 0;   // record bytes of all lines
     size_t m_liveUnits = 0;
 };
+
+} // namespace rowsmith

@@ -2,8 +2,8 @@
 #include "lines/clsStringArray.h"
 
 #include "lines/Progress.h"
+#include "lines/Random.h"
 #include "lines/TextKey.h"
-#include "lines/clsRandom.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace rowsmith {
 
 namespace {
 
@@ -390,8 +392,7 @@ void clsStringArray::ReverseSort(int32_t lngCompare) {
 
 std::optional<clsStringArray::LineOrder>
 clsStringArray::SortedOrder(int32_t lngCompare, SortDirection Direction, Progress* P) const {
-    const bool descending = Direction == SortDirection::Descending;
-    return lngCompare == 1 ? textOrder(descending, P) : binaryOrder(descending, P);
+    return lngCompare == 1 ? textOrder(Direction, P) : binaryOrder(Direction, P);
 }
 
 clsStringArray::LineOrder clsStringArray::blankOrder() const {
@@ -430,7 +431,9 @@ void clsStringArray::Reorder(LineOrder&& Order) {
 // making the items and sorting them (lines placed for good). The sorted
 // items are the order: Reorder lays out the cells from them in place, so
 // that a sort needs no second array of cells.
-std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descending, Progress* P) const {
+std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(SortDirection Direction,
+                                                                     Progress* P) const {
+    const bool descending = Direction == SortDirection::Descending;
     const size_t n = static_cast<size_t>(m_size);
     const Cell* c = cells();
     if (n < 2) {
@@ -489,7 +492,7 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
     LineOrder order;
     order.m_memory = std::move(itemMemory);
     order.m_sortItems = true;
-    order.m_descending = Descending;
+    order.m_descending = descending;
     order.m_size = m_size;
     if (StepProgress(P, int64_t(2 * n)))
         return std::nullopt;
@@ -497,7 +500,9 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(bool Descen
 }
 
 // Mode 1 sorts a copy of the cells in place, pivot after pivot.
-std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(bool Descending, Progress* P) const {
+std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(SortDirection Direction,
+                                                                   Progress* P) const {
+    const bool descending = Direction == SortDirection::Descending;
     LineOrder order = blankOrder();
     Cell* out = order.cells();
     std::copy_n(cells(), m_size, out);
@@ -506,7 +511,7 @@ std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(bool Descendi
     if (P)
         P->SetTotal(m_size);
     t_placed = 0;
-    const int want = Descending ? 1 : -1;
+    const int want = descending ? 1 : -1;
     bool done;
     if (const TextCompare& collate = textCompare()) {
         CollatedRank rank(collate);
@@ -528,7 +533,7 @@ namespace {
 // so that their cells are on their way from memory when their turn comes;
 // the draws and the exchanges keep their order. False when P stopped it
 // half way (the cells and the generator are then neither before nor after).
-bool shuffleCells(Cell* c, int32_t n, clsRandom& Generator, Progress* P) {
+bool shuffleCells(Cell* c, int32_t n, Random& Generator, Progress* P) {
     if (n <= 0)
         return true;
     if (P)
@@ -567,13 +572,12 @@ void clsStringArray::Shuffle() {
     Shuffle(EditorRandom());
 }
 
-void clsStringArray::Shuffle(clsRandom& Generator) {
+void clsStringArray::Shuffle(Random& Generator) {
     if (m_size > 0)
         shuffleCells(cells(), m_size, Generator, nullptr);
 }
 
-std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(clsRandom& Generator,
-                                                                       Progress* P) const {
+std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(Random& Generator, Progress* P) const {
     LineOrder order = blankOrder();
     Cell* out = order.cells();
     std::copy_n(cells(), m_size, out);
@@ -607,3 +611,5 @@ std::optional<clsStringArray::LineOrder> clsStringArray::MovedOrder(int32_t From
         return std::nullopt;
     return order;
 }
+
+} // namespace rowsmith

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <langinfo.h>
 
+namespace rowsmith {
+
 namespace platform {
 
 namespace {
@@ -24,3 +26,5 @@ std::string LocaleCharset() {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

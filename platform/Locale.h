@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace rowsmith {
+
 namespace platform {
 
 // Takes the locale from the environment (setlocale(LC_ALL, "")) and records
@@ -14,3 +16,5 @@ void InitLocale();
 std::string LocaleCharset();
 
 } // namespace platform
+
+} // namespace rowsmith

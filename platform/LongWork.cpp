@@ -18,6 +18,8 @@
 #include <exception>
 #include <thread>
 
+namespace rowsmith {
+
 namespace platform {
 
 namespace {
@@ -192,3 +194,5 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
 }
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -15,8 +15,11 @@
 #include <chrono>
 #include <functional>
 
-class Progress;
 class QWidget;
+
+namespace rowsmith {
+
+class Progress;
 
 namespace platform {
 
@@ -50,3 +53,5 @@ private:
 };
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace rowsmith {
+
 namespace platform {
 
 namespace {
@@ -165,3 +167,5 @@ void MsgBox(QWidget* Owner, const QString& Text) {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace rowsmith {
+
 namespace platform {
 
 inline const QString AppTitle = QStringLiteral("Rowsmith");
@@ -19,3 +21,5 @@ using MsgBoxHook = std::function<void(const QString& Text)>;
 void SetMsgBoxHook(MsgBoxHook Hook);
 
 } // namespace platform
+
+} // namespace rowsmith

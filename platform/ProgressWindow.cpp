@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace rowsmith {
+
 namespace platform {
 
 namespace {
@@ -76,3 +78,5 @@ void ProgressWindow::closeEvent(QCloseEvent* Event) {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

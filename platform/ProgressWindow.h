@@ -12,6 +12,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace rowsmith {
+
 namespace platform {
 
 class ProgressWindow : public QDialog {
@@ -43,3 +45,5 @@ private:
 };
 
 } // namespace platform
+
+} // namespace rowsmith

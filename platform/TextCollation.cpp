@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace rowsmith {
+
 namespace platform {
 
 void InstallTextCompare() {
@@ -21,3 +23,5 @@ void InstallTextCompare() {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -2,9 +2,13 @@
 // user's locale.
 #pragma once
 
+namespace rowsmith {
+
 namespace platform {
 
 // Hands the line list a case-insensitive QCollator for the system locale.
 void InstallTextCompare();
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace rowsmith {
+
 namespace platform {
 
 // Twips as pixels at a logical DPI, to the nearest pixel.
@@ -11,3 +13,5 @@ inline int TwipsToPixels(double Twips, int Dpi) {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

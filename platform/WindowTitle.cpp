@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace rowsmith {
+
 namespace platform {
 
 namespace {
@@ -41,3 +43,5 @@ void ShowEmptyTitle(QWidget* Window) {
 }
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -3,6 +3,8 @@
 
 class QWidget;
 
+namespace rowsmith {
+
 namespace platform {
 
 // On X11 the toolkit writes the application's name into the title
@@ -14,3 +16,5 @@ namespace platform {
 void ShowEmptyTitle(QWidget* Window);
 
 } // namespace platform
+
+} // namespace rowsmith

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rowsmith {
+
 namespace testtext {
 
 using Lines = std::vector<std::u16string>;
@@ -87,3 +89,5 @@ inline bool underEmulator() {
         if (!testtext::iconvKnows(Charset))                                                                  \
             GTEST_SKIP() << "iconv here has no converter for " << (Charset);                                 \
     } while (0)
+
+} // namespace rowsmith

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace rowsmith {
+
 namespace windowtest {
 
 inline clsStringArray& lines(FormMain& W) {
@@ -105,3 +107,5 @@ inline void writeFile(const QString& Path, const char* Bytes) {
 }
 
 } // namespace windowtest
+
+} // namespace rowsmith

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

@@ -1,7 +1,7 @@
 // The rules of the line and search commands, without a window: the lines, the
 // selection afterwards, and whether the window focuses and repaints.
 #include "editor/LineCommands.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 
 #include "tests/TestText.h"
 
@@ -9,9 +9,10 @@
 
 #include <climits>
 
+using namespace rowsmith;
+
 namespace {
 
-using namespace rowsmith;
 using testtext::contents;
 using testtext::Lines;
 using testtext::make;
@@ -45,22 +46,22 @@ constexpr ViewUpdate kRepaint = ViewUpdate::Repaint;
 constexpr ViewUpdate kFocus = ViewUpdate::FocusAndRepaint;
 
 ViewUpdate edit(clsStringArray& L, int32_t& S) {
-    return LineCommands::Edit(L, S, u"E");
+    return linecommands::Edit(L, S, u"E");
 }
 ViewUpdate before(clsStringArray& L, int32_t& S) {
-    return LineCommands::AddBefore(L, S, u"N");
+    return linecommands::AddBefore(L, S, u"N");
 }
 ViewUpdate after(clsStringArray& L, int32_t& S) {
-    return LineCommands::AddAfter(L, S, u"N");
+    return linecommands::AddAfter(L, S, u"N");
 }
 ViewUpdate first(clsStringArray& L, int32_t& S) {
-    return LineCommands::AddFirst(L, S, u"N");
+    return linecommands::AddFirst(L, S, u"N");
 }
 ViewUpdate last(clsStringArray& L, int32_t& S) {
-    return LineCommands::AddLast(L, S, u"N");
+    return linecommands::AddLast(L, S, u"N");
 }
 ViewUpdate del(clsStringArray& L, int32_t& S) {
-    return LineCommands::Delete(L, S);
+    return linecommands::Delete(L, S);
 }
 
 TEST(LineCommands, Edit) {
@@ -70,9 +71,9 @@ TEST(LineCommands, Edit) {
         {"past the end: nothing, no repaint", edit, abc, 3, abc, 3, kNone},
     });
     clsStringArray lines = make(abc);
-    EXPECT_TRUE(LineCommands::CanEdit(lines, 0));
-    EXPECT_FALSE(LineCommands::CanEdit(lines, 3));
-    EXPECT_EQ(LineCommands::Edit(lines, 0, u""), kRepaint);
+    EXPECT_TRUE(linecommands::CanEdit(lines, 0));
+    EXPECT_FALSE(linecommands::CanEdit(lines, 3));
+    EXPECT_EQ(linecommands::Edit(lines, 0, u""), kRepaint);
     EXPECT_EQ(contents(lines), (Lines{u"", u"b", u"c"}));
 }
 
@@ -103,39 +104,39 @@ TEST(LineCommands, DeleteAndMoves) {
         {"delete the last", del, abcd, 3, {u"a", u"b", u"c"}, 3, kRepaint},
         {"delete, nothing selected: repaint only", del, abcd, -1, abcd, -1, kRepaint},
         {"delete at the size: repaint only", del, abcd, 4, abcd, 4, kRepaint},
-        {"up from the middle", LineCommands::MoveUp, abcd, 2, {u"a", u"c", u"b", u"d"}, 1, kFocus},
-        {"up from the top: nothing at all", LineCommands::MoveUp, abcd, 0, abcd, 0, kNone},
-        {"up, nothing selected", LineCommands::MoveUp, abcd, -1, abcd, -1, kNone},
-        {"up from the size selects the last", LineCommands::MoveUp, abcd, 4, abcd, 3, kFocus},
-        {"up from past the size", LineCommands::MoveUp, abcd, 6, abcd, 5, kFocus},
-        {"down from the middle", LineCommands::MoveDown, abcd, 1, {u"a", u"c", u"b", u"d"}, 2, kFocus},
-        {"down from the last: nothing at all", LineCommands::MoveDown, abcd, 3, abcd, 3, kNone},
-        {"down, nothing selected: selects line 0", LineCommands::MoveDown, abcd, -1, abcd, 0, kFocus},
-        {"down at the size", LineCommands::MoveDown, abcd, 4, abcd, 4, kNone},
-        {"down on an empty list", LineCommands::MoveDown, {}, -1, {}, -1, kNone},
-        {"top from the middle", LineCommands::MoveToTop, abcd, 2, {u"c", u"a", u"b", u"d"}, 0, kFocus},
-        {"top from the top: focus and repaint", LineCommands::MoveToTop, abcd, 0, abcd, 0, kFocus},
-        {"top, nothing selected", LineCommands::MoveToTop, abcd, -1, abcd, -1, kFocus},
+        {"up from the middle", linecommands::MoveUp, abcd, 2, {u"a", u"c", u"b", u"d"}, 1, kFocus},
+        {"up from the top: nothing at all", linecommands::MoveUp, abcd, 0, abcd, 0, kNone},
+        {"up, nothing selected", linecommands::MoveUp, abcd, -1, abcd, -1, kNone},
+        {"up from the size selects the last", linecommands::MoveUp, abcd, 4, abcd, 3, kFocus},
+        {"up from past the size", linecommands::MoveUp, abcd, 6, abcd, 5, kFocus},
+        {"down from the middle", linecommands::MoveDown, abcd, 1, {u"a", u"c", u"b", u"d"}, 2, kFocus},
+        {"down from the last: nothing at all", linecommands::MoveDown, abcd, 3, abcd, 3, kNone},
+        {"down, nothing selected: selects line 0", linecommands::MoveDown, abcd, -1, abcd, 0, kFocus},
+        {"down at the size", linecommands::MoveDown, abcd, 4, abcd, 4, kNone},
+        {"down on an empty list", linecommands::MoveDown, {}, -1, {}, -1, kNone},
+        {"top from the middle", linecommands::MoveToTop, abcd, 2, {u"c", u"a", u"b", u"d"}, 0, kFocus},
+        {"top from the top: focus and repaint", linecommands::MoveToTop, abcd, 0, abcd, 0, kFocus},
+        {"top, nothing selected", linecommands::MoveToTop, abcd, -1, abcd, -1, kFocus},
         {"top from the size carries the last",
-         LineCommands::MoveToTop,
+         linecommands::MoveToTop,
          abcd,
          4,
          {u"d", u"a", u"b", u"c"},
          0,
          kFocus},
-        {"top from past the size", LineCommands::MoveToTop, abcd, 9, {u"d", u"a", u"b", u"c"}, 0, kFocus},
-        {"top on an empty list past the end", LineCommands::MoveToTop, {}, 2, {}, 0, kFocus},
-        {"bottom from the middle", LineCommands::MoveToBottom, abcd, 1, {u"a", u"c", u"d", u"b"}, 3, kFocus},
-        {"bottom from the last", LineCommands::MoveToBottom, abcd, 3, abcd, 3, kFocus},
+        {"top from past the size", linecommands::MoveToTop, abcd, 9, {u"d", u"a", u"b", u"c"}, 0, kFocus},
+        {"top on an empty list past the end", linecommands::MoveToTop, {}, 2, {}, 0, kFocus},
+        {"bottom from the middle", linecommands::MoveToBottom, abcd, 1, {u"a", u"c", u"d", u"b"}, 3, kFocus},
+        {"bottom from the last", linecommands::MoveToBottom, abcd, 3, abcd, 3, kFocus},
         {"bottom, nothing selected, carries line 0",
-         LineCommands::MoveToBottom,
+         linecommands::MoveToBottom,
          abcd,
          -1,
          {u"b", u"c", u"d", u"a"},
          3,
          kFocus},
-        {"bottom at the size", LineCommands::MoveToBottom, abcd, 4, abcd, 4, kFocus},
-        {"bottom, nothing selected, one line", LineCommands::MoveToBottom, {u"a"}, -1, {u"a"}, 0, kFocus},
+        {"bottom at the size", linecommands::MoveToBottom, abcd, 4, abcd, 4, kFocus},
+        {"bottom, nothing selected, one line", linecommands::MoveToBottom, {u"a"}, -1, {u"a"}, 0, kFocus},
     });
 }
 
@@ -152,7 +153,7 @@ TEST(LineCommands, MovesToTheEndsMatchStepByStepExchanges) {
         }
         clsStringArray lines = make(start);
         int32_t selected = from;
-        LineCommands::MoveToTop(lines, selected);
+        linecommands::MoveToTop(lines, selected);
         EXPECT_EQ(contents(lines), contents(reference));
         EXPECT_EQ(selected, s);
 
@@ -164,7 +165,7 @@ TEST(LineCommands, MovesToTheEndsMatchStepByStepExchanges) {
         }
         lines = make(start);
         selected = from;
-        LineCommands::MoveToBottom(lines, selected);
+        linecommands::MoveToBottom(lines, selected);
         EXPECT_EQ(contents(lines), contents(reference));
         EXPECT_EQ(selected, s);
     }
@@ -172,14 +173,14 @@ TEST(LineCommands, MovesToTheEndsMatchStepByStepExchanges) {
 
 TEST(LineCommands, SortAndShuffleKeepTheSelectionAndRepaint) {
     clsStringArray lines = make({u"b", u"", u"a", u"B"});
-    EXPECT_EQ(LineCommands::Sort(lines, SortOrder::Ascending), kRepaint);
+    EXPECT_EQ(linecommands::Sort(lines, SortOrder::Ascending), kRepaint);
     EXPECT_EQ(contents(lines), (Lines{u"", u"B", u"a", u"b"}));
-    EXPECT_EQ(LineCommands::Sort(lines, SortOrder::Descending), kRepaint);
+    EXPECT_EQ(linecommands::Sort(lines, SortOrder::Descending), kRepaint);
     EXPECT_EQ(contents(lines), (Lines{u"b", u"a", u"B", u""}));
-    clsRandom generator, reference;
+    Random generator, reference;
     clsStringArray expected = lines;
     expected.Shuffle(reference);
-    EXPECT_EQ(LineCommands::Shuffle(lines, generator), kRepaint);
+    EXPECT_EQ(linecommands::Shuffle(lines, generator), kRepaint);
     EXPECT_EQ(contents(lines), contents(expected));
 }
 
@@ -209,14 +210,14 @@ TEST(LineCommands, Search) {
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t selected = c.selected;
-        EXPECT_EQ(LineCommands::FindNext(lines, selected, c.text, c.direction), c.update);
+        EXPECT_EQ(linecommands::FindNext(lines, selected, c.text, c.direction), c.update);
         EXPECT_EQ(selected, c.selectedAfter);
     }
-    EXPECT_TRUE(LineCommands::SearchAsks(u""));
-    EXPECT_FALSE(LineCommands::SearchAsks(u"x"));
-    EXPECT_EQ(LineCommands::NotFoundMessage(u"beta", SearchDirection::Down),
+    EXPECT_TRUE(linecommands::SearchAsks(u""));
+    EXPECT_FALSE(linecommands::SearchAsks(u"x"));
+    EXPECT_EQ(linecommands::NotFoundMessage(u"beta", SearchDirection::Down),
               u"betaが下方向に見つかりませんでした。");
-    EXPECT_EQ(LineCommands::NotFoundMessage(u"beta", SearchDirection::Up),
+    EXPECT_EQ(linecommands::NotFoundMessage(u"beta", SearchDirection::Up),
               u"betaが上方向に見つかりませんでした。");
 }
 

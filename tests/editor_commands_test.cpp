@@ -2,7 +2,7 @@
 #include "editor/FormMain.h"
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "platform/MsgBox.h"
 #include "tests/WindowFixture.h"
 
@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <deque>
+
+using namespace rowsmith;
 
 namespace {
 
@@ -170,7 +172,7 @@ private slots:
     void doubleClickReseedsThenEdits() {
         fill(*w, {"x"});
         selected(*w) = 0;
-        clsRandom fresh;
+        Random fresh;
         const double firstFresh = fresh.Next();
         answer({{true, "y"}});
         // A double-click on the first row: its press selects the line, the double-click edits it.

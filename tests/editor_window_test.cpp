@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace rowsmith;
+
 using namespace windowtest;
 
 class TestWindow : public QObject {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

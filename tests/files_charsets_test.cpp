@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 using namespace linefile;
 using testtext::normalised;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 using namespace linefile;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <random>
 #include <set>
 
+using namespace rowsmith;
+
 using namespace linefile;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace rowsmith;
+
 using linefile::AbsolutePath;
 using linefile::PathToText;
 using linefile::TextToPath;

@@ -23,6 +23,8 @@
 #include <map>
 #include <set>
 
+using namespace rowsmith;
+
 namespace fs = std::filesystem;
 using linefile::ErrorKind;
 using linefile::FileError;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
 using CheckFn = void (*)(const uint8_t*, size_t);

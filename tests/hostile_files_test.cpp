@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+using namespace rowsmith;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define RS_ASAN 1
 #else
@@ -220,18 +222,18 @@ TEST_F(Hostile, BinaryAndInvalidTextSurviveOpenAndSave) {
 }
 
 TEST_F(Hostile, HundredMegabyteLine) {
-    constexpr size_t Size = size_t(100) << 20;
-    std::string bytes(Size, 'x');
-    bytes.replace(0, 2, "\xC3\xA9");                // é
-    bytes.replace(Size / 2 - 1, 3, "\xE2\x82\xAC"); // € across the middle
-    bytes.replace(Size - 4, 4, "\xF0\x9F\x98\xFF"); // a cut-off sequence at the end
+    constexpr size_t kSize = size_t(100) << 20;
+    std::string bytes(kSize, 'x');
+    bytes.replace(0, 2, "\xC3\xA9");                 // é
+    bytes.replace(kSize / 2 - 1, 3, "\xE2\x82\xAC"); // € across the middle
+    bytes.replace(kSize - 4, 4, "\xF0\x9F\x98\xFF"); // a cut-off sequence at the end
     Spit(Path("big"), bytes);
 
     clsStringArray lines;
     ASSERT_FALSE(linefile::ReadLineFile(Path("big"), Utf8, lines));
     ASSERT_EQ(lines.GetSize(), 1);
     const LineView line = lines.View(0);
-    EXPECT_EQ(line.size(), Size - 3); // é and € take one unit each, the last four bytes four escapes
+    EXPECT_EQ(line.size(), kSize - 3); // é and € take one unit each, the last four bytes four escapes
     EXPECT_EQ(line.substr(0, 2), u"\u00E9x");
     EXPECT_EQ(line.substr(line.size() - 4), (std::u16string{0xDCF0, 0xDC9F, 0xDC98, 0xDCFF}));
 
@@ -243,19 +245,19 @@ TEST_F(Hostile, HundredMegabyteLine) {
 }
 
 TEST_F(Hostile, TenMillionEmptyLines) {
-    constexpr size_t Count = 10'000'000;
-    Spit(Path("lfs"), std::string(Count, '\n'));
+    constexpr size_t kCount = 10'000'000;
+    Spit(Path("lfs"), std::string(kCount, '\n'));
     clsStringArray lines;
     ASSERT_FALSE(linefile::ReadLineFile(Path("lfs"), Utf8, lines));
-    ASSERT_EQ(lines.GetSize(), static_cast<int32_t>(Count + 1));
+    ASSERT_EQ(lines.GetSize(), static_cast<int32_t>(kCount + 1));
     EXPECT_TRUE(lines.View(0).empty());
-    EXPECT_TRUE(lines.View(static_cast<int32_t>(Count / 2)).empty());
-    EXPECT_TRUE(lines.View(static_cast<int32_t>(Count)).empty());
-    EXPECT_FALSE(lines.IsExist(static_cast<int32_t>(Count + 1)));
+    EXPECT_TRUE(lines.View(static_cast<int32_t>(kCount / 2)).empty());
+    EXPECT_TRUE(lines.View(static_cast<int32_t>(kCount)).empty());
+    EXPECT_FALSE(lines.IsExist(static_cast<int32_t>(kCount + 1)));
 
     ASSERT_FALSE(linefile::WriteLineFile(Path("lfs"), lines, Utf8));
     const std::string back = Slurp(Path("lfs"));
-    ASSERT_EQ(back.size(), 2 * Count);
+    ASSERT_EQ(back.size(), 2 * kCount);
     size_t bad = 0;
     for (size_t i = 0; i < back.size(); i += 2)
         bad += back[i] != '\r' || back[i + 1] != '\n';

@@ -16,6 +16,8 @@
 
 #include <deque>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

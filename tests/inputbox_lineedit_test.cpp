@@ -16,6 +16,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+using namespace rowsmith;
+
 using modInputBoxEx::InputBoxEx;
 using std::nullopt;
 using OptText = std::optional<QString>;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace rowsmith;
+
 namespace pm = rowsmith::pagememory;
 
 TEST(PageMemory, WholePagesInsideARange) {

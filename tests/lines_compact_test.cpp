@@ -7,7 +7,7 @@
 #include "files/LineFile.h"
 #include "files/TextCodecs.h"
 #include "fuzz/SortCheck.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 #include "view/RowModel.h"
 
@@ -25,11 +25,12 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
 using testtext::contents;
 using testtext::Lines;
-using namespace rowsmith;
 
 // A line of one of several kinds, never holding CR or LF (they would not
 // survive a save and a read).
@@ -201,7 +202,7 @@ TEST(CompactLines, SearchMatchesThePlainReference) {
         const auto n = static_cast<int32_t>(s.reference.size());
         for (const std::u16string& needle : needles) {
             SCOPED_TRACE(fuzzcheck::Show(needle));
-            const TextSearch::Matcher m(needle);
+            const textsearch::Matcher m(needle);
             for (int32_t i = 0; i < n; ++i)
                 ASSERT_EQ(m.Contains(s.list.View(i)),
                           s.reference[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
@@ -214,8 +215,8 @@ TEST(CompactLines, SearchMatchesThePlainReference) {
                 for (int32_t i = std::min(selected - 1, n - 1); i >= 0 && up < 0; --i)
                     if (s.reference[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
                         up = i;
-                EXPECT_EQ(TextSearch::FindDown(s.list, selected, needle), down) << selected;
-                EXPECT_EQ(TextSearch::FindUp(s.list, selected, needle), up) << selected;
+                EXPECT_EQ(textsearch::FindDown(s.list, selected, needle), down) << selected;
+                EXPECT_EQ(textsearch::FindUp(s.list, selected, needle), up) << selected;
             }
         }
     }
@@ -242,7 +243,7 @@ TEST(CompactLines, SearchKeepsToEachLine) {
     for (int arrangement = 0; arrangement < 3; ++arrangement) {
         SCOPED_TRACE(arrangement);
         if (arrangement == 1) {
-            clsRandom a, b;
+            Random a, b;
             list.Shuffle(a);
             const auto n = static_cast<int32_t>(ref.size());
             for (int32_t i = 0; i < n; ++i)
@@ -268,7 +269,7 @@ TEST(CompactLines, SearchKeepsToEachLine) {
                 for (int32_t i = selected + 1; i < n && down < 0; ++i)
                     if (ref[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
                         down = i;
-                EXPECT_EQ(TextSearch::FindDown(list, selected, needle), down) << selected;
+                EXPECT_EQ(textsearch::FindDown(list, selected, needle), down) << selected;
             }
         }
     }
@@ -279,7 +280,7 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
     std::mt19937 rng(4242);
     Sample s = makeSample(rng, 60, false);
     Lines& ref = s.reference;
-    clsRandom listRandom, refRandom;
+    Random listRandom, refRandom;
     int32_t selected = 0;
     for (int step = 0; step < 4000; ++step) {
         const auto n = static_cast<int32_t>(ref.size());
@@ -289,38 +290,38 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
         SCOPED_TRACE(testing::Message() << "step " << step << " op " << op << " selected " << selected);
         switch (op) {
         case 0:
-            LineCommands::Edit(s.list, selected, text);
+            linecommands::Edit(s.list, selected, text);
             if (selected >= 0 && selected < n)
                 ref[static_cast<size_t>(selected)] = text;
             break;
         case 1:
-            LineCommands::AddBefore(s.list, selected, text);
+            linecommands::AddBefore(s.list, selected, text);
             if (refSelected >= 0 && refSelected <= n)
                 ref.insert(ref.begin() + refSelected, text);
             break;
         case 2:
-            LineCommands::AddAfter(s.list, selected, text);
+            linecommands::AddAfter(s.list, selected, text);
             if (refSelected + 1 >= 0 && refSelected + 1 <= n)
                 ref.insert(ref.begin() + refSelected + 1, text);
             ++refSelected;
             break;
         case 3:
-            LineCommands::AddFirst(s.list, selected, text);
+            linecommands::AddFirst(s.list, selected, text);
             ref.insert(ref.begin(), text);
             refSelected = 0;
             break;
         case 4:
-            LineCommands::AddLast(s.list, selected, text);
+            linecommands::AddLast(s.list, selected, text);
             ref.push_back(text);
             refSelected = static_cast<int32_t>(ref.size()) - 1;
             break;
         case 5:
-            LineCommands::Delete(s.list, selected);
+            linecommands::Delete(s.list, selected);
             if (selected >= 0 && selected < n)
                 ref.erase(ref.begin() + selected);
             break;
         case 6:
-            LineCommands::MoveUp(s.list, selected);
+            linecommands::MoveUp(s.list, selected);
             if (refSelected > 0 && refSelected < n) {
                 std::swap(ref[static_cast<size_t>(refSelected)], ref[static_cast<size_t>(refSelected - 1)]);
                 --refSelected;
@@ -329,7 +330,7 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
             }
             break;
         case 7:
-            LineCommands::MoveDown(s.list, selected);
+            linecommands::MoveDown(s.list, selected);
             if (refSelected >= 0 && refSelected < n - 1) {
                 std::swap(ref[static_cast<size_t>(refSelected)], ref[static_cast<size_t>(refSelected + 1)]);
                 ++refSelected;
@@ -338,7 +339,7 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
             }
             break;
         case 8:
-            LineCommands::MoveToTop(s.list, selected);
+            linecommands::MoveToTop(s.list, selected);
             if (refSelected > 0) {
                 const int32_t from = std::min(refSelected, n - 1);
                 if (from > 0) {
@@ -350,7 +351,7 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
             }
             break;
         case 9:
-            LineCommands::MoveToBottom(s.list, selected);
+            linecommands::MoveToBottom(s.list, selected);
             if (refSelected < n - 1) {
                 const int32_t from = std::max(refSelected, 0);
                 if (from < n - 1) {
@@ -362,7 +363,7 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
             }
             break;
         case 10:
-            LineCommands::Shuffle(s.list, listRandom);
+            linecommands::Shuffle(s.list, listRandom);
             for (int32_t i = 0; i < n; ++i) {
                 const auto j = std::min(static_cast<int32_t>(refRandom.Next() * n), n - 1);
                 std::swap(ref[static_cast<size_t>(i)], ref[static_cast<size_t>(j)]);
@@ -370,10 +371,10 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
             break;
         case 11:
             if (rng() % 2) {
-                LineCommands::Sort(s.list, SortOrder::Ascending);
+                linecommands::Sort(s.list, SortOrder::Ascending);
                 std::sort(ref.begin(), ref.end());
             } else {
-                LineCommands::Sort(s.list, SortOrder::Descending);
+                linecommands::Sort(s.list, SortOrder::Descending);
                 std::sort(ref.begin(), ref.end(), std::greater<>());
             }
             break;

@@ -1,5 +1,5 @@
 // Sort, ReverseSort and Shuffle of clsStringArray against plain references.
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include "tests/TestText.h"
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace rowsmith;
 
 using namespace std::string_literals;
 
@@ -281,11 +283,11 @@ TEST(clsStringArraySort, ShuffleFollowsTheDraws) {
     std::mt19937 rng(3);
     const Lines lines = randomLines(rng, 1000);
     clsStringArray a = make(lines);
-    clsRandom g;
+    Random g;
     a.Shuffle(g);
 
     Lines expected = lines;
-    clsRandom reference;
+    Random reference;
     const auto n = static_cast<int32_t>(expected.size());
     for (int32_t i = 0; i < n; ++i) {
         const auto j = static_cast<int32_t>(std::floor(reference.Next() * n));
@@ -305,7 +307,7 @@ TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator) {
     const Lines lines = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"};
     Lines first, second;
     for (Lines* out : {&first, &second}) {
-        clsRandom g;
+        Random g;
         clsStringArray a = make(lines);
         a.Shuffle(g);
         a.Shuffle(g);
@@ -314,11 +316,11 @@ TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator) {
     EXPECT_EQ(first, second);
     EXPECT_NE(first, lines);
 
-    clsRandom reseeded;
+    Random reseeded;
     reseeded.Reseed(42);
     clsStringArray b = make(lines);
     b.Shuffle(reseeded);
-    clsRandom again;
+    Random again;
     again.Reseed(42);
     clsStringArray c = make(lines);
     c.Shuffle(again);
@@ -326,12 +328,12 @@ TEST(clsStringArraySort, ShuffleRepeatsFromAFreshGenerator) {
 }
 
 TEST(clsStringArraySort, ShuffleOfZeroAndOneLine) {
-    clsRandom g, reference;
+    Random g, reference;
     clsStringArray empty;
     empty.Shuffle(g);
     EXPECT_EQ(g.Next(), reference.Next()); // no draw
 
-    clsRandom g1, reference1;
+    Random g1, reference1;
     clsStringArray one = make({u"only"});
     one.Shuffle(g1);
     reference1.Next();
@@ -341,19 +343,19 @@ TEST(clsStringArraySort, ShuffleOfZeroAndOneLine) {
 
 // The fixed start is what makes a run's shuffles repeatable from one run of
 // the editor to the next; a changed generator must fail here, not pass quietly.
-TEST(clsRandom, FixedStartIsPinned) {
-    clsRandom g;
+TEST(Random, FixedStartIsPinned) {
+    Random g;
     for (const double expected :
          {0.80184602408417727, 0.8925434671307837, 0.62660694521986959, 0.65126664303766579})
         EXPECT_EQ(g.Next(), expected);
-    clsRandom fresh;
+    Random fresh;
     clsStringArray a = make({u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"});
     a.Shuffle(fresh);
     EXPECT_EQ(contents(a), (Lines{u"d", u"e", u"f", u"c", u"a", u"b", u"h", u"g"}));
 }
 
-TEST(clsRandom, ValuesInUnitInterval) {
-    clsRandom g;
+TEST(Random, ValuesInUnitInterval) {
+    Random g;
     for (int i = 0; i < 100000; ++i) {
         const double r = g.Next();
         ASSERT_GE(r, 0.0);

@@ -1,6 +1,6 @@
 // clsStringArray: operations, index guards, the sentinel cell, and a long
 // random run against a plain vector model.
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include "tests/TestText.h"
@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace rowsmith;
 
 namespace {
 
@@ -335,7 +337,7 @@ TEST(clsStringArray, MatchesModelOverRandomOperations) {
             a.ReverseSort(0);
             std::sort(model.begin(), model.end() - 1, std::greater<>());
         } else if (op < 90) {
-            clsRandom g1, g2;
+            Random g1, g2;
             a.Shuffle(g1);
             for (int32_t i = 0; i < n; ++i)
                 std::swap(model[static_cast<size_t>(i)],

@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+using namespace rowsmith;
+
 class MsgBoxTest : public QObject {
     Q_OBJECT
 

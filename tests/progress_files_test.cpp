@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace fs = std::filesystem;
 using linefile::Codec;
 using linefile::ErrorKind;

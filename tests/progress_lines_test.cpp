@@ -5,7 +5,7 @@
 #include "editor/LineCommands.h"
 #include "editor/TextSearch.h"
 #include "lines/Progress.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include "tests/TestText.h"
@@ -17,14 +17,15 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
+using rowsmith::SearchDirection;
+using rowsmith::SortOrder;
 using testtext::contents;
 using testtext::Lines;
 using testtext::make;
-namespace LineCommands = rowsmith::LineCommands;
-using rowsmith::SearchDirection;
-using rowsmith::SortOrder;
 
 // Log lines with shared prefixes, words, Japanese, duplicates and empty lines.
 Lines documentLines(size_t Count, unsigned Seed) {
@@ -91,7 +92,7 @@ std::vector<Reordering> reorderings() {
          [](const clsStringArray& a, Progress* p) { return a.SortedOrder(1, Dir::Ascending, p); }},
         {"shuffle",
          [](const clsStringArray& a, Progress* p) {
-             clsRandom g;
+             Random g;
              return a.ShuffledOrder(g, p);
          }},
         {"move to top",
@@ -161,7 +162,7 @@ TEST(ProgressLines, CompletedReorderingIsTheCommandsOwn) {
             else if (name == "sort, mode 1")
                 direct.Sort(1);
             else if (name == "shuffle") {
-                clsRandom g;
+                Random g;
                 direct.Shuffle(g);
             } else if (name == "move to top") {
                 const std::u16string moved = *direct.Delete(direct.GetSize() - 2);
@@ -186,18 +187,18 @@ TEST(ProgressLines, CompletedReorderingIsTheCommandsOwn) {
 TEST(ProgressLines, ShufflePlanCarriesTheGenerator) {
     const Lines lines = documentLines(100000, 3);
     clsStringArray a = make(lines);
-    clsRandom generator;
+    Random generator;
     generator.Next();
-    clsRandom expected = generator;
+    Random expected = generator;
 
     Progress p;
     cancelAt(p, 0.5);
-    EXPECT_FALSE(LineCommands::PlanShuffle(a, generator, &p).has_value());
-    EXPECT_EQ(clsRandom(generator).Next(), clsRandom(expected).Next());
+    EXPECT_FALSE(linecommands::PlanShuffle(a, generator, &p).has_value());
+    EXPECT_EQ(Random(generator).Next(), Random(expected).Next());
 
-    std::optional<LineCommands::ShufflePlan> plan = LineCommands::PlanShuffle(a, generator);
+    std::optional<linecommands::ShufflePlan> plan = linecommands::PlanShuffle(a, generator);
     ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(LineCommands::CommitShuffle(a, generator, std::move(*plan)), rowsmith::ViewUpdate::Repaint);
+    EXPECT_EQ(linecommands::CommitShuffle(a, generator, std::move(*plan)), rowsmith::ViewUpdate::Repaint);
     clsStringArray b = make(lines);
     b.Shuffle(expected);
     EXPECT_EQ(contents(a), contents(b));
@@ -215,12 +216,12 @@ TEST(ProgressLines, MovePlansMatchTheCommands) {
                 const Lines lines = documentLines(count, 1);
                 clsStringArray direct = make(lines), planned = make(lines);
                 int32_t directSel = selected, plannedSel = selected;
-                const auto update = top ? LineCommands::MoveToTop(direct, directSel)
-                                        : LineCommands::MoveToBottom(direct, directSel);
-                auto plan = top ? LineCommands::PlanMoveToTop(planned, plannedSel)
-                                : LineCommands::PlanMoveToBottom(planned, plannedSel);
+                const auto update = top ? linecommands::MoveToTop(direct, directSel)
+                                        : linecommands::MoveToBottom(direct, directSel);
+                auto plan = top ? linecommands::PlanMoveToTop(planned, plannedSel)
+                                : linecommands::PlanMoveToBottom(planned, plannedSel);
                 ASSERT_TRUE(plan.has_value());
-                EXPECT_EQ(LineCommands::CommitMove(planned, plannedSel, std::move(*plan)), update);
+                EXPECT_EQ(linecommands::CommitMove(planned, plannedSel, std::move(*plan)), update);
                 EXPECT_EQ(plannedSel, directSel);
                 EXPECT_EQ(contents(planned), contents(direct));
             }
@@ -242,16 +243,16 @@ TEST(ProgressLines, SearchStopsAndFinds) {
                 SCOPED_TRACE(std::to_string(count) + " lines, at " + std::to_string(at));
                 Progress p;
                 cancelAt(p, at);
-                EXPECT_FALSE(LineCommands::PlanFind(list, from, u"no such text", direction, &p).has_value());
+                EXPECT_FALSE(linecommands::PlanFind(list, from, u"no such text", direction, &p).has_value());
             }
             for (const std::u16string_view needle : {u"needle", u"late", u"no such text"}) {
                 Progress p;
                 const std::optional<int32_t> found =
-                    LineCommands::PlanFind(list, from, needle, direction, &p);
+                    linecommands::PlanFind(list, from, needle, direction, &p);
                 ASSERT_TRUE(found.has_value());
                 EXPECT_EQ(*found, direction == SearchDirection::Down
-                                      ? TextSearch::FindDown(list, from, needle)
-                                      : TextSearch::FindUp(list, from, needle));
+                                      ? textsearch::FindDown(list, from, needle)
+                                      : textsearch::FindUp(list, from, needle));
                 EXPECT_FALSE(p.IsCancelled());
             }
         }
@@ -259,7 +260,7 @@ TEST(ProgressLines, SearchStopsAndFinds) {
         Progress whole;
         Seen seen;
         seen.watch(whole);
-        EXPECT_EQ(TextSearch::FindDown(list, -1, u"no such text", &whole), -1);
+        EXPECT_EQ(textsearch::FindDown(list, -1, u"no such text", &whole), -1);
         EXPECT_EQ(whole.Total(), static_cast<int64_t>(count));
         EXPECT_GT(seen.fractions.size(), 1u);
         EXPECT_GT(*std::max_element(seen.fractions.begin(), seen.fractions.end()), 0.8);

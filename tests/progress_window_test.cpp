@@ -8,7 +8,7 @@
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"
 #include "lines/Progress.h"
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 #include "tests/WindowFixture.h"
@@ -24,6 +24,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+using namespace rowsmith;
 
 namespace {
 
@@ -59,8 +61,8 @@ std::u16string otherLine(int I) {
 }
 
 // The next few values of a generator, from a copy (the generator itself is untouched).
-QList<double> nextValues(const clsRandom& G) {
-    clsRandom copy = G;
+QList<double> nextValues(const Random& G) {
+    Random copy = G;
     return {copy.Next(), copy.Next(), copy.Next()};
 }
 
@@ -73,7 +75,7 @@ void holdUntilCancelled(Progress& P) {
 
 // A command as the user starts it, and what the core command does.
 using Command = std::function<void(FormMain&)>;
-using Reference = std::function<void(clsStringArray&, int32_t&, clsRandom&)>;
+using Reference = std::function<void(clsStringArray&, int32_t&, Random&)>;
 
 platform::ProgressWindow* shownProgressWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -152,16 +154,16 @@ class ProgressWindowTest : public QObject {
     void commands_data() {
         using rowsmith::SearchDirection;
         using rowsmith::SortOrder;
-        namespace LC = rowsmith::LineCommands;
+        namespace LC = rowsmith::linecommands;
         QTest::addColumn<Command>("command");
         QTest::addColumn<Reference>("reference");
         QTest::addColumn<QString>("written"); // the file that gets the document, if any
         const auto menu = [](QAction* FormMain::*Item) {
             return Command([Item](FormMain& W) { (W.*Item)->trigger(); });
         };
-        const Reference unchanged = [](clsStringArray&, int32_t&, clsRandom&) {};
+        const Reference unchanged = [](clsStringArray&, int32_t&, Random&) {};
         QTest::newRow("open") << Command([this](FormMain& W) { W.OpenFile(path("other.txt")); })
-                              << Reference([](clsStringArray& L, int32_t&, clsRandom&) {
+                              << Reference([](clsStringArray& L, int32_t&, Random&) {
                                      L.InitSize(0);
                                      for (int i = 0; i < kOtherLines; ++i)
                                          L.Push(otherLine(i));
@@ -174,13 +176,13 @@ class ProgressWindowTest : public QObject {
             << Command([this](FormMain& W) { W.SaveFile(path("prev.txt")); }) << unchanged
             << QStringLiteral("prev.txt");
         QTest::newRow("sort") << menu(&FormMain::mnuEditSort)
-                              << Reference([](clsStringArray& L, int32_t&, clsRandom&) { L.Sort(0); })
+                              << Reference([](clsStringArray& L, int32_t&, Random&) { L.Sort(0); })
                               << QString();
         QTest::newRow("reverse sort")
             << menu(&FormMain::mnuEditSortReverse)
-            << Reference([](clsStringArray& L, int32_t&, clsRandom&) { L.ReverseSort(0); }) << QString();
+            << Reference([](clsStringArray& L, int32_t&, Random&) { L.ReverseSort(0); }) << QString();
         QTest::newRow("shuffle") << menu(&FormMain::mnuSortShuffle)
-                                 << Reference([](clsStringArray& L, int32_t&, clsRandom& G) { L.Shuffle(G); })
+                                 << Reference([](clsStringArray& L, int32_t&, Random& G) { L.Shuffle(G); })
                                  << QString();
         QTest::newRow("find, asking") << Command([](FormMain& W) {
             modInputBoxEx::SetDialogDriver([](FormInputBoxEx& D) {
@@ -189,28 +191,27 @@ class ProgressWindowTest : public QObject {
             });
             W.mnuEditFind->trigger();
             modInputBoxEx::SetDialogDriver(nullptr);
-        }) << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
+        }) << Reference([](clsStringArray& L, int32_t& S, Random&) {
             LC::FindNext(L, S, u"needle", SearchDirection::Down);
         }) << QString();
         QTest::newRow("find down") << menu(&FormMain::mnuEditFindDown)
-                                   << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
+                                   << Reference([](clsStringArray& L, int32_t& S, Random&) {
                                           LC::FindNext(L, S, u"needle", SearchDirection::Down);
                                       })
                                    << QString();
         QTest::newRow("find up") << menu(&FormMain::mnuEditFindUp)
-                                 << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
+                                 << Reference([](clsStringArray& L, int32_t& S, Random&) {
                                         LC::FindNext(L, S, u"needle", SearchDirection::Up);
                                     })
                                  << QString();
         QTest::newRow("move to top") << menu(&FormMain::mnuEditMoveFirst)
-                                     << Reference([](clsStringArray& L, int32_t& S, clsRandom&) {
+                                     << Reference([](clsStringArray& L, int32_t& S, Random&) {
                                             LC::MoveToTop(L, S);
                                         })
                                      << QString();
         QTest::newRow("move to bottom")
             << menu(&FormMain::mnuEditMoveLast)
-            << Reference([](clsStringArray& L, int32_t& S, clsRandom&) { LC::MoveToBottom(L, S); })
-            << QString();
+            << Reference([](clsStringArray& L, int32_t& S, Random&) { LC::MoveToBottom(L, S); }) << QString();
     }
 
 private slots:
@@ -299,7 +300,7 @@ private slots:
         const std::unique_ptr<FormMain> w = prepared();
         clsStringArray expected = lines(*w);
         int32_t expectedSelected = selected(*w);
-        clsRandom expectedGenerator = EditorRandom();
+        Random expectedGenerator = EditorRandom();
         reference(expected, expectedSelected, expectedGenerator);
         const State before = stateOf(*w);
         int slowSteps = 0;

@@ -5,12 +5,14 @@
 #include <functional>
 #include <vector>
 
+using namespace rowsmith;
+
 namespace {
 
 // A bar like the real one: 16-bit position and maximum, minimum 0, and a
 // change notification raised before a write returns whenever the position
 // moves (also when a smaller maximum pulls it down).
-class FakeBar : public IScrollBar16 {
+class FakeBar : public ScrollBar16 {
 public:
     int16_t max = 32767;
     int16_t pos = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace rowsmith;
+
 using rowmodel::Row;
 using rowmodel::RowRole;
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

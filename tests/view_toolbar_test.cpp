@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+using namespace rowsmith;
+
 namespace {
 
 using namespace windowtest;

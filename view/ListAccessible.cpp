@@ -15,6 +15,8 @@
 #include <limits>
 #include <string>
 
+namespace rowsmith {
+
 namespace {
 
 // A line of a few megabytes would reach the screen reader whole on every
@@ -283,7 +285,7 @@ private:
 };
 
 QAccessibleInterface* surfaceFactory(const QString& ClassName, QObject* Object) {
-    if (ClassName != QLatin1String("ListSurface"))
+    if (ClassName != QLatin1String(ListSurface::staticMetaObject.className()))
         return nullptr;
     auto* surface = qobject_cast<ListSurface*>(Object);
     return surface ? new SurfaceAccessible(surface) : nullptr;
@@ -315,3 +317,5 @@ void SetListener(Listener NewListener) {
 }
 
 } // namespace listaccessible
+
+} // namespace rowsmith

@@ -5,8 +5,11 @@
 // costs in proportion to the number of lines.
 #pragma once
 
-class ListSurface;
 class QAccessibleEvent;
+
+namespace rowsmith {
+
+class ListSurface;
 
 namespace listaccessible {
 
@@ -26,3 +29,5 @@ using Listener = void (*)(QAccessibleEvent* Event);
 void SetListener(Listener NewListener);
 
 } // namespace listaccessible
+
+} // namespace rowsmith

@@ -1,6 +1,6 @@
 #include "view/ListSurface.h"
 
-#include "platform/ScrollBar16.h"
+#include "platform/QtScrollBar16.h"
 #include "platform/Twips.h"
 #include "view/ListAccessible.h"
 #include "view/RowModel.h"
@@ -16,6 +16,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+
+namespace rowsmith {
 
 namespace {
 
@@ -59,7 +61,7 @@ void ListSurface::SetControls(QWidget* ToolBar, QScrollBar* Vertical, QScrollBar
     // Direct connections: a write of the position runs the handler before the write returns.
     connect(m_vertical, &QScrollBar::valueChanged, this, &ListSurface::verticalChanged, Qt::DirectConnection);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &ListSurface::DrawLines, Qt::DirectConnection);
-    m_verticalAdapter = std::make_unique<ScrollBar16>(m_vertical);
+    m_verticalAdapter = std::make_unique<QtScrollBar16>(m_vertical);
 }
 
 void ListSurface::BindVScroll() {
@@ -270,3 +272,5 @@ void ListSurface::KeyDown(int KeyCode) {
     Focus();
     DrawLines();
 }
+
+} // namespace rowsmith

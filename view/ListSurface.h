@@ -19,6 +19,8 @@
 class QPainter;
 class QScrollBar;
 
+namespace rowsmith {
+
 class ListSurface : public QWidget {
     Q_OBJECT
 
@@ -100,8 +102,10 @@ private:
     QWidget* m_toolBar = nullptr;
     QScrollBar* m_vertical = nullptr;
     QScrollBar* m_horizontal = nullptr;
-    std::unique_ptr<IScrollBar16> m_verticalAdapter;
+    std::unique_ptr<ScrollBar16> m_verticalAdapter;
     int m_drawCount = 0;
     mutable QFont m_narrowestFont;
     mutable qreal m_narrowestAdvance = 0;
 };
+
+} // namespace rowsmith

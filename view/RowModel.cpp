@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace rowsmith {
+
 namespace rowmodel {
 
 std::u16string RowNumber(int64_t Index) {
@@ -73,3 +75,5 @@ std::vector<TextRun> SplitRuns(std::u16string_view Text) {
 }
 
 } // namespace rowmodel
+
+} // namespace rowsmith

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rowsmith {
+
 namespace rowmodel {
 
 // The colour of a row band (and of its text).
@@ -65,3 +67,5 @@ struct TextRun {
 std::vector<TextRun> SplitRuns(std::u16string_view Text);
 
 } // namespace rowmodel
+
+} // namespace rowsmith

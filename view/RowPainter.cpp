@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+namespace rowsmith {
+
 namespace {
 
 const QString kNumberCharacters = QStringLiteral("0123456789 :");
@@ -207,3 +209,5 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
         at += part.size();
     }
 }
+
+} // namespace rowsmith

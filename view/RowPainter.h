@@ -16,6 +16,8 @@
 
 class QPainter;
 
+namespace rowsmith {
+
 class RowPainter {
 public:
     // At most this many units of a line are laid out for one row. A row of
@@ -57,3 +59,5 @@ private:
     QList<quint32> m_hexGlyphs;
     QList<QPointF> m_hexAdvances;
 };
+
+} // namespace rowsmith

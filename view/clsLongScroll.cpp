@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace rowsmith {
+
 namespace {
 constexpr int32_t kBarLimit = 32767;
 
-int32_t barMaximum(const IScrollBar16* bar) {
+int32_t barMaximum(const ScrollBar16* bar) {
     return bar ? bar->GetMaximum() : 0;
 }
 } // namespace
@@ -15,26 +17,26 @@ int32_t barMaximum(const IScrollBar16* bar) {
 // precision. The result is held within the 16-bit range so that no argument,
 // however far outside 0..Max, can overflow.
 int16_t clsLongScroll::ToIntValue(int32_t LongValue) const {
-    if (max_ == 0)
+    if (m_max == 0)
         return 0;
-    const double q = static_cast<double>(barMaximum(bar_)) / static_cast<double>(max_);
+    const double q = static_cast<double>(barMaximum(m_bar)) / static_cast<double>(m_max);
     const double p = std::floor(q * static_cast<double>(LongValue));
     return static_cast<int16_t>(std::clamp(p, -32768.0, 32767.0));
 }
 
 int32_t clsLongScroll::ToLongValue(int16_t IntValue) const {
-    const int32_t barMax = barMaximum(bar_);
+    const int32_t barMax = barMaximum(m_bar);
     if (barMax == 0)
         return 0;
-    const double q = static_cast<double>(max_) / static_cast<double>(barMax);
+    const double q = static_cast<double>(m_max) / static_cast<double>(barMax);
     const double v = std::floor(q * static_cast<double>(IntValue));
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 void clsLongScroll::Max(int32_t NewValue) {
-    if (bar_)
-        bar_->SetMaximum(static_cast<int16_t>(std::clamp(NewValue, 0, kBarLimit)));
-    max_ = NewValue;
+    if (m_bar)
+        m_bar->SetMaximum(static_cast<int16_t>(std::clamp(NewValue, 0, kBarLimit)));
+    m_max = NewValue;
 }
 
 // Focus can ask for a first line beyond Max (a selection past the end of the
@@ -44,19 +46,21 @@ void clsLongScroll::Max(int32_t NewValue) {
 // for, so the view shows what was asked; the next move of the bar brings
 // Value back into 0..Max through Update.
 void clsLongScroll::Value(int32_t NewValue) {
-    if (bar_) {
-        const int16_t barMax = std::max<int16_t>(bar_->GetMaximum(), 0);
+    if (m_bar) {
+        const int16_t barMax = std::max<int16_t>(m_bar->GetMaximum(), 0);
         const int16_t p = std::clamp<int16_t>(ToIntValue(NewValue), 0, barMax);
-        if (bar_->GetPosition() != p)
-            bar_->SetPosition(p);
+        if (m_bar->GetPosition() != p)
+            m_bar->SetPosition(p);
     }
-    value_ = NewValue;
+    m_value = NewValue;
 }
 
 void clsLongScroll::Update() {
-    if (!bar_)
+    if (!m_bar)
         return;
-    const int16_t position = bar_->GetPosition();
-    if (position != ToIntValue(value_))
-        value_ = ToLongValue(position);
+    const int16_t position = m_bar->GetPosition();
+    if (position != ToIntValue(m_value))
+        m_value = ToLongValue(position);
 }
+
+} // namespace rowsmith

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+namespace rowsmith {
+
 // The four operations the adapter needs from its bar. Writing the position,
 // or a maximum below the position, may raise the bar's change notification
 // before the write returns.
-class IScrollBar16 {
+class ScrollBar16 {
 public:
-    virtual ~IScrollBar16() = default;
+    virtual ~ScrollBar16() = default;
     virtual int16_t GetMaximum() const = 0;
     virtual void SetMaximum(int16_t NewValue) = 0;
     virtual int16_t GetPosition() const = 0;
@@ -19,13 +21,13 @@ public:
 
 class clsLongScroll {
 public:
-    IScrollBar16* ScrollBar() const { return bar_; }
-    void ScrollBar(IScrollBar16* Bar) { bar_ = Bar; }
+    ScrollBar16* ScrollBar() const { return m_bar; }
+    void ScrollBar(ScrollBar16* Bar) { m_bar = Bar; }
 
-    int32_t Max() const { return max_; }
+    int32_t Max() const { return m_max; }
     void Max(int32_t NewValue);
 
-    int32_t Value() const { return value_; }
+    int32_t Value() const { return m_value; }
     void Value(int32_t NewValue);
 
     void Update();
@@ -34,7 +36,9 @@ public:
     int16_t ToIntValue(int32_t LongValue) const;
 
 private:
-    IScrollBar16* bar_ = nullptr;
-    int32_t value_ = 0;
-    int32_t max_ = 0;
+    ScrollBar16* m_bar = nullptr;
+    int32_t m_value = 0;
+    int32_t m_max = 0;
 };
+
+} // namespace rowsmith

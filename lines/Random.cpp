@@ -1,6 +1,8 @@
-#include "lines/clsRandom.h"
+#include "lines/Random.h"
 
 #include <chrono>
+
+namespace rowsmith {
 
 namespace {
 uint64_t splitmix64(uint64_t& x) {
@@ -14,33 +16,35 @@ uint64_t rotl(uint64_t x, int k) {
 }
 } // namespace
 
-clsRandom::clsRandom() {
+Random::Random() {
     Reseed(0x5EED0001u);
 }
 
-void clsRandom::Reseed(uint64_t Seed) {
-    for (auto& s : state_)
+void Random::Reseed(uint64_t Seed) {
+    for (auto& s : m_state)
         s = splitmix64(Seed);
 }
 
-void clsRandom::ReseedFromClock() {
+void Random::ReseedFromClock() {
     Reseed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
 // xoshiro256**; the top 53 bits make a double in [0, 1).
-double clsRandom::Next() {
-    const uint64_t result = rotl(state_[1] * 5, 7) * 9;
-    const uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = rotl(state_[3], 45);
+double Random::Next() {
+    const uint64_t result = rotl(m_state[1] * 5, 7) * 9;
+    const uint64_t t = m_state[1] << 17;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= t;
+    m_state[3] = rotl(m_state[3], 45);
     return static_cast<double>(result >> 11) * 0x1.0p-53;
 }
 
-clsRandom& EditorRandom() {
-    static clsRandom generator;
+Random& EditorRandom() {
+    static Random generator;
     return generator;
 }
+
+} // namespace rowsmith

@@ -4,17 +4,21 @@
 
 #include <cstdint>
 
-class clsRandom {
+namespace rowsmith {
+
+class Random {
 public:
-    clsRandom();
+    Random();
     // The next value r, 0 <= r < 1.
     double Next();
     void Reseed(uint64_t Seed);
     void ReseedFromClock();
 
 private:
-    uint64_t state_[4];
+    uint64_t m_state[4];
 };
 
 // The one generator of the process (Shuffle draws from it, a double-click reseeds it).
-clsRandom& EditorRandom();
+Random& EditorRandom();
+
+} // namespace rowsmith

@@ -6,9 +6,11 @@
 
 class QScrollBar;
 
-class ScrollBar16 : public IScrollBar16 {
+namespace rowsmith {
+
+class QtScrollBar16 : public ScrollBar16 {
 public:
-    explicit ScrollBar16(QScrollBar* Bar) : bar_(Bar) {}
+    explicit QtScrollBar16(QScrollBar* Bar) : m_bar(Bar) {}
 
     int16_t GetMaximum() const override;
     void SetMaximum(int16_t NewValue) override;
@@ -18,5 +20,7 @@ public:
     void SetPosition(int16_t NewValue) override;
 
 private:
-    QScrollBar* bar_;
+    QScrollBar* m_bar;
 };
+
+} // namespace rowsmith
