@@ -7,6 +7,7 @@
 #include "files/SafeSave.h"
 #include "lines/Progress.h"
 
+#include "tests/ProgressTesting.h"
 #include "tests/TestText.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include <vector>
 
 using namespace rowsmith;
+using progresstest::cancelAt;
+using progresstest::Seen;
 
 namespace fs = std::filesystem;
 using linefile::Codec;
@@ -47,25 +50,6 @@ void spit(const std::string& Path, std::string_view Bytes) {
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     out.write(Bytes.data(), std::streamsize(Bytes.size()));
 }
-
-void cancelAt(Progress& P, double Fraction) {
-    P.SetStepHook([Fraction](Progress& p) {
-        if (p.Fraction() >= Fraction)
-            p.Cancel();
-    });
-}
-
-struct Seen {
-    std::mutex mutex;
-    std::vector<double> fractions;
-    void watch(Progress& P) {
-        P.SetStepHook([this](Progress& p) {
-            std::lock_guard lock(mutex);
-            fractions.push_back(p.Fraction());
-        });
-    }
-    bool rising() const { return std::is_sorted(fractions.begin(), fractions.end()); }
-};
 
 // About 3 MB of text in many lines: a save of it takes several pieces.
 std::string utf8Text(int Lines) {

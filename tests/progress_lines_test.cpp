@@ -8,6 +8,7 @@
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
+#include "tests/ProgressTesting.h"
 #include "tests/TestText.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace rowsmith;
+using progresstest::cancelAt;
+using progresstest::Seen;
 
 namespace {
 
@@ -53,28 +56,6 @@ Lines documentLines(size_t Count, unsigned Seed) {
     }
     return out;
 }
-
-// Cancels at the first step that reaches Fraction of the work (0: the first
-// step, 1: the last).
-void cancelAt(Progress& P, double Fraction) {
-    P.SetStepHook([Fraction](Progress& p) {
-        if (p.Fraction() >= Fraction)
-            p.Cancel();
-    });
-}
-
-// Every fraction seen at a step (from any thread).
-struct Seen {
-    std::mutex mutex;
-    std::vector<double> fractions;
-    void watch(Progress& P) {
-        P.SetStepHook([this](Progress& p) {
-            std::lock_guard lock(mutex);
-            fractions.push_back(p.Fraction());
-        });
-    }
-    bool rising() const { return std::is_sorted(fractions.begin(), fractions.end()); }
-};
 
 // Each way of reordering a list, worked out beside it.
 struct Reordering {
