@@ -4,6 +4,7 @@
 #include "files/LineFile.h"
 #include "inputbox/modInputBoxEx.h"
 
+#include "platform/AppInfo.h"
 #include "platform/MsgBox.h"
 #include "view/ListAccessible.h"
 #include "view/ListSurface.h"

@@ -5,6 +5,7 @@
 #include "editor/LineCommands.h"
 #include "inputbox/modInputBoxEx.h"
 #include "lines/Random.h"
+#include "platform/AppInfo.h"
 #include "platform/MsgBox.h"
 
 #include <optional>

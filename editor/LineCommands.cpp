@@ -71,51 +71,21 @@ ViewUpdate MoveDown(clsStringArray& Lines, int32_t& SelectedIndex) {
     return ViewUpdate::FocusAndRepaint;
 }
 
-// Move to top and Move to bottom exchange the selected line with its
-// neighbour one step at a time; the result equals taking the line out and
-// putting it in at the other end, which is what is done here in one move.
-// Steps that a selection outside the list makes are refused exchanges that
-// only move the selection, so the line that travels is the one nearest to it.
+// The one-step commands are their two steps run together.
 ViewUpdate MoveToTop(clsStringArray& Lines, int32_t& SelectedIndex) {
-    if (SelectedIndex > 0) {
-        const int32_t from = std::min(SelectedIndex, Lines.GetSize() - 1);
-        if (from > 0)
-            Lines.Insert(0, Lines.Delete(from).value_or(std::u16string()));
-        SelectedIndex = 0;
-    }
-    return ViewUpdate::FocusAndRepaint;
+    return CommitMove(Lines, SelectedIndex, *PlanMoveToTop(Lines, SelectedIndex));
 }
 
 ViewUpdate MoveToBottom(clsStringArray& Lines, int32_t& SelectedIndex) {
-    const int32_t last = Lines.GetSize() - 1;
-    if (SelectedIndex < last) {
-        const int32_t from = std::max(SelectedIndex, 0);
-        if (from < last)
-            Lines.Insert(last, Lines.Delete(from).value_or(std::u16string()));
-        SelectedIndex = last;
-    }
-    return ViewUpdate::FocusAndRepaint;
-}
-
-int64_t MoveToTopDistance(const clsStringArray& Lines, int32_t SelectedIndex) {
-    return std::max<int64_t>(0, std::min(SelectedIndex, Lines.GetSize() - 1));
-}
-
-int64_t MoveToBottomDistance(const clsStringArray& Lines, int32_t SelectedIndex) {
-    return std::max<int64_t>(0, int64_t(Lines.GetSize()) - 1 - std::max(SelectedIndex, 0));
+    return CommitMove(Lines, SelectedIndex, *PlanMoveToBottom(Lines, SelectedIndex));
 }
 
 ViewUpdate Sort(clsStringArray& Lines, SortOrder Order) {
-    if (Order == SortOrder::Ascending)
-        Lines.Sort(0);
-    else
-        Lines.ReverseSort(0);
-    return ViewUpdate::Repaint;
+    return CommitSort(Lines, *PlanSort(Lines, Order));
 }
 
 ViewUpdate Shuffle(clsStringArray& Lines, Random& Generator) {
-    Lines.Shuffle(Generator);
-    return ViewUpdate::Repaint;
+    return CommitShuffle(Lines, Generator, *PlanShuffle(Lines, Generator));
 }
 
 bool SearchAsks(std::u16string_view FindText) {
@@ -150,7 +120,11 @@ ViewUpdate CommitShuffle(clsStringArray& Lines, Random& Generator, ShufflePlan&&
     return ViewUpdate::Repaint;
 }
 
-// As MoveToTop and MoveToBottom above: the line nearest to the selection travels.
+// Move to top and Move to bottom exchange the selected line with its
+// neighbour one step at a time; the result equals taking the line out and
+// putting it in at the other end, which is what the plan does in one move.
+// Steps that a selection outside the list makes are refused exchanges that
+// only move the selection, so the line that travels is the one nearest to it.
 std::optional<MovePlan> PlanMoveToTop(const clsStringArray& Lines, int32_t SelectedIndex, Progress* P) {
     MovePlan plan{std::nullopt, SelectedIndex};
     if (SelectedIndex > 0) {

@@ -49,11 +49,6 @@ ViewUpdate MoveToBottom(clsStringArray& Lines, int32_t& SelectedIndex);
 ViewUpdate Sort(clsStringArray& Lines, SortOrder Order);
 ViewUpdate Shuffle(clsStringArray& Lines, Random& Generator);
 
-// How many lines Move to top or Move to bottom carries another line past:
-// the amount of work, for the wait cursor.
-int64_t MoveToTopDistance(const clsStringArray& Lines, int32_t SelectedIndex);
-int64_t MoveToBottomDistance(const clsStringArray& Lines, int32_t SelectedIndex);
-
 // Whether Find down or Find up must ask for the text first (Find always asks).
 bool SearchAsks(std::u16string_view FindText);
 // The next line below or above the selection that holds FindText: selects it

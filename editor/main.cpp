@@ -3,6 +3,7 @@
 #include "files/PathText.h"
 #include "lines/Progress.h"
 
+#include "platform/AppInfo.h"
 #include "platform/Locale.h"
 #include "platform/MsgBox.h"
 #include "platform/TextCollation.h"

@@ -186,8 +186,8 @@ TEST(ProgressLines, ShufflePlanCarriesTheGenerator) {
     EXPECT_EQ(generator.Next(), expected.Next());
 }
 
-// The two-step moves select and move exactly as Move to top and Move to
-// bottom do, for every kind of selection.
+// The two-step moves select and move exactly as repeating Move up or Move
+// down until the selection reaches the end would, for every kind of selection.
 TEST(ProgressLines, MovePlansMatchTheCommands) {
     for (const size_t count : {0u, 1u, 2u, 5u}) {
         for (const int32_t selected : {-1, 0, 1, 3, int32_t(count) - 1, int32_t(count), int32_t(count) + 4}) {
@@ -197,12 +197,18 @@ TEST(ProgressLines, MovePlansMatchTheCommands) {
                 const Lines lines = documentLines(count, 1);
                 clsStringArray direct = make(lines), planned = make(lines);
                 int32_t directSel = selected, plannedSel = selected;
-                const auto update = top ? linecommands::MoveToTop(direct, directSel)
-                                        : linecommands::MoveToBottom(direct, directSel);
+                if (top) {
+                    while (directSel > 0)
+                        linecommands::MoveUp(direct, directSel);
+                } else {
+                    while (directSel < direct.GetSize() - 1)
+                        linecommands::MoveDown(direct, directSel);
+                }
                 auto plan = top ? linecommands::PlanMoveToTop(planned, plannedSel)
                                 : linecommands::PlanMoveToBottom(planned, plannedSel);
                 ASSERT_TRUE(plan.has_value());
-                EXPECT_EQ(linecommands::CommitMove(planned, plannedSel, std::move(*plan)), update);
+                EXPECT_EQ(linecommands::CommitMove(planned, plannedSel, std::move(*plan)),
+                          rowsmith::ViewUpdate::FocusAndRepaint);
                 EXPECT_EQ(plannedSel, directSel);
                 EXPECT_EQ(contents(planned), contents(direct));
             }
