@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include "platform/AppInfo.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>

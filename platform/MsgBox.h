@@ -1,8 +1,6 @@
 // Message boxes of the editor: modal, OK only, no icon, caption "Rowsmith".
 #pragma once
 
-#include "platform/AppInfo.h"
-
 #include <QString>
 #include <functional>
 
@@ -11,8 +9,6 @@ class QWidget;
 namespace rowsmith {
 
 namespace platform {
-
-inline const QString AppTitle = QStringLiteral("Rowsmith");
 
 void MsgBox(QWidget* Owner, const QString& Text);
 

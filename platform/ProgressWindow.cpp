@@ -1,5 +1,6 @@
 #include "platform/ProgressWindow.h"
 
+#include "platform/AppInfo.h"
 #include "platform/MsgBox.h"
 
 #include <QCloseEvent>
