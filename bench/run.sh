@@ -137,9 +137,13 @@ for mb in $sizes; do
   row "search, no match" "$ours" "grep -F -c" "$grep_t" "$(ratio "$ours" "$grep_t")" 0.4
 
   # save
+  # The fair reference writes and syncs as the save does; the row against a
+  # sed that never syncs stays beside it for one release, so the change shows.
+  sed_sync_t=$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2" && sync "$2"' sh "$file" "$out")
   sed_t=$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2"' sh "$file" "$out")
   ours=$(field_median save "$tool" save "$file" "$out")
-  row "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$sed_t" "$(ratio "$ours" "$sed_t")" 0.8
+  row "save (with fsync)" "$ours" "sed 's/\$/\\r/' + sync" "$sed_sync_t" "$(ratio "$ours" "$sed_sync_t")" 0.8
+  row "save (with fsync)" "$ours" "sed, no sync (old row)" "$sed_t" "$(ratio "$ours" "$sed_t")" 0.8
   row "save (with fsync)" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.3
 
   # open + sort + save
@@ -187,7 +191,7 @@ for mb in $sizes; do
   ours=$(field_median search "$tool" search "$file" "$needle")
   info "search, no match" "$ours" "grep -F -c" "$(LC_ALL=C wall_median grep -F -c "$needle" "$file")"
   ours=$(field_median save "$tool" save "$file" "$out")
-  info "save (with fsync)" "$ours" "sed 's/\$/\\r/'" "$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2"' sh "$file" "$out")"
+  info "save (with fsync)" "$ours" "sed 's/\$/\\r/' + sync" "$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2" && sync "$2"' sh "$file" "$out")"
   rm -f "$out" "$file"
 done
 
