@@ -1,8 +1,8 @@
 #include "view/ListSurface.h"
 
-#include "platform/QtScrollBar16.h"
 #include "platform/Twips.h"
 #include "view/ListAccessible.h"
+#include "view/QtScrollBar16.h"
 #include "view/RowModel.h"
 #include "view/RowPainter.h"
 

@@ -1,4 +1,4 @@
-#include "platform/QtScrollBar16.h"
+#include "view/QtScrollBar16.h"
 
 #include <QScrollBar>
 
