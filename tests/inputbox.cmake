@@ -1,2 +1,4 @@
 rs_add_widget_test(inputbox_test inputbox_test.cpp)
 rs_add_widget_test(inputbox_lineedit_test inputbox_lineedit_test.cpp)
+# The text buffer, without a display.
+rs_add_widget_test(inputbox_LineBuffer_test inputbox_LineBuffer_test.cpp)
