@@ -52,6 +52,7 @@ void SingleLineEdit::setText(const QString& Text) {
     const LineBuffer::Change change = m_buffer.SetText(Text);
     m_preedit.clear();
     m_viewStart = 0;
+    m_viewShift = 0;
     changed();
     singlelineeditaccessible::TextChanged(this, change, m_buffer);
 }

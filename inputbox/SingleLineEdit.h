@@ -6,7 +6,8 @@
 // that holds one, typed, pasted or given, is kept up to the first one.
 //
 // The text and its editing rules are a LineBuffer; what screen readers see is
-// in SingleLineEditAccessible.
+// in SingleLineEditAccessible; where the view scrolls while an input method
+// composes is decided by linescroll::ScrollToShow.
 #pragma once
 
 #include "inputbox/LineBuffer.h"
@@ -102,9 +103,10 @@ private:
     std::unique_ptr<TextPiece> layOut(qsizetype Start, qsizetype Length) const;
     const TextPiece& view() const;
     void invalidateView();
-    void showFrom(qsizetype Start);
+    void showFrom(qsizetype Start, int Shift = 0);
     int caretAt(const TextPiece& View) const;
     void ensureCaretVisible();
+    void showPreedit(int Room);
     qsizetype startToShowUpTo(qsizetype End) const;
     qsizetype positionAt(int X) const;
     QRect characterRect(qsizetype Position) const;
@@ -131,6 +133,7 @@ private:
     QList<QInputMethodEvent::Attribute> m_preeditFormats;
 
     qsizetype m_viewStart = 0; // the first unit in view
+    int m_viewShift = 0;       // pixels of the view hidden at the left (only while composing)
     mutable std::unique_ptr<TextPiece> m_view;
 
     QBasicTimer m_blink;
