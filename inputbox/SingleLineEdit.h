@@ -4,7 +4,13 @@
 // selection), input methods, undo and redo and the context menu work as in
 // the toolkit's own line edit. A line break never enters the text: a text
 // that holds one, typed, pasted or given, is kept up to the first one.
+//
+// The text and its editing rules are a LineBuffer; what screen readers see is
+// in SingleLineEditAccessible; where the view scrolls while an input method
+// composes is decided by linescroll::ScrollToShow.
 #pragma once
+
+#include "inputbox/LineBuffer.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -13,12 +19,13 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
+#include <optional>
 
-class QTextLayout;
 class QStyleOptionFrame;
 
 namespace rowsmith {
+
+struct TextPiece;
 
 class SingleLineEdit : public QWidget {
     Q_OBJECT
@@ -27,7 +34,8 @@ public:
     explicit SingleLineEdit(QWidget* Parent = nullptr);
     ~SingleLineEdit() override;
 
-    QString text() const { return m_text; }
+    // Named as in the toolkit's line edit, which this box stands in for.
+    QString text() const { return m_buffer.Text(); }
     // Replaces the text (kept up to its first line break), puts the caret at
     // the end and forgets the undo history.
     void setText(const QString& Text);
@@ -35,14 +43,14 @@ public:
 
     // The most characters typing, pasting and input methods may bring the
     // text to; 0 (the default) for no limit. A longer text given by setText is kept whole.
-    int maxLength() const { return m_maxLength; }
+    int maxLength() const { return m_buffer.MaxLength(); }
     void setMaxLength(int Length);
 
-    qsizetype cursorPosition() const { return m_cursor; }
+    qsizetype cursorPosition() const { return m_buffer.Cursor(); }
     void setCursorPosition(qsizetype Position);
-    bool hasSelectedText() const { return m_cursor != m_anchor; }
-    QString selectedText() const;
-    qsizetype selectionStart() const { return hasSelectedText() ? std::min(m_cursor, m_anchor) : -1; }
+    bool hasSelectedText() const { return m_buffer.HasSelection(); }
+    QString selectedText() const { return m_buffer.SelectedText(); }
+    qsizetype selectionStart() const { return hasSelectedText() ? m_buffer.SelectionFrom() : -1; }
     void setSelection(qsizetype Start, qsizetype Length);
     void selectAll();
     void deselect();
@@ -51,8 +59,8 @@ public:
     void insert(const QString& Text);
     void undo();
     void redo();
-    bool isUndoAvailable() const { return m_undoAt > 0; }
-    bool isRedoAvailable() const { return m_undoAt < m_history.size(); }
+    bool isUndoAvailable() const { return m_buffer.IsUndoAvailable(); }
+    bool isRedoAvailable() const { return m_buffer.IsRedoAvailable(); }
     void cut();
     void copy() const;
     void paste();
@@ -83,67 +91,50 @@ protected:
 private:
     friend class SingleLineEditAccessible;
 
+    using EditKind = LineBuffer::EditKind;
+    using Selecting = LineBuffer::Selecting;
     enum class Direction { Back, Forward };
     enum class Unit { Character, Word };
-    enum class EditKind { Typing, DeletingBack, DeletingForward, Other };
-    enum class Selecting { Clear, Extend };
-
-    // One change, as undo and redo replay it.
-    struct Edit {
-        qsizetype At = 0;
-        QString Removed;
-        QString Inserted;
-        qsizetype CursorBefore = 0, AnchorBefore = 0;
-        EditKind Kind = EditKind::Other;
-    };
-
-    // A laid-out part of the text: the units from Start, Length of them, with
-    // the input method's preedit text in place when the caret is among them.
-    struct Piece;
 
     void initStyleOption(QStyleOptionFrame* Option) const;
     QRect textRect() const;
     int textTop(const QRect& Rect) const;
 
-    std::unique_ptr<Piece> layOut(qsizetype Start, qsizetype Length) const;
-    const Piece& view() const;
+    std::unique_ptr<TextPiece> layOut(qsizetype Start, qsizetype Length) const;
+    const TextPiece& view() const;
     void invalidateView();
+    void showFrom(qsizetype Start, int Shift = 0);
+    int caretAt(const TextPiece& View) const;
     void ensureCaretVisible();
+    void showPreedit(int Room);
     qsizetype startToShowUpTo(qsizetype End) const;
     qsizetype positionAt(int X) const;
     QRect characterRect(qsizetype Position) const;
+    QRect caretRect() const;
 
     qsizetype step(qsizetype From, Direction Way, Unit By) const;
     void selectWordAt(qsizetype Position);
 
-    QString acceptable(const QString& Text, qsizetype Replaced) const;
-    void replace(qsizetype From, qsizetype To, const QString& Text, EditKind Kind);
+    void apply(const std::optional<LineBuffer::Change>& Change);
     void replaceSelection(const QString& Text, EditKind Kind);
     void deleteOrSelection(Direction Way, Unit By);
     void moveCursor(qsizetype Position, Selecting How);
+    void select(qsizetype Anchor, qsizetype Cursor);
     void changed();
-    void tellAssistiveTechnology(qsizetype At, const QString& Removed, const QString& Inserted);
-    void tellCaretMoved();
     void restartBlink();
     void publishSelection() const;
     qsizetype surroundingStart() const;
 
-    QString m_text;
-    qsizetype m_cursor = 0;
-    qsizetype m_anchor = 0;
-    int m_maxLength = 0;
-
-    std::vector<Edit> m_history;
-    size_t m_undoAt = 0;  // edits before this index are done, the rest undone
-    bool m_merge = false; // the next edit of the same kind joins the last one
+    LineBuffer m_buffer;
 
     QString m_preedit;
     int m_preeditCursor = 0;
     bool m_preeditCursorVisible = true;
     QList<QInputMethodEvent::Attribute> m_preeditFormats;
 
-    qsizetype m_viewStart = 0;
-    mutable std::unique_ptr<Piece> m_view;
+    qsizetype m_viewStart = 0; // the first unit in view
+    int m_viewShift = 0;       // pixels of the view hidden at the left (only while composing)
+    mutable std::unique_ptr<TextPiece> m_view;
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

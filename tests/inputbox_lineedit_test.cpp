@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTranslator>
@@ -42,6 +43,44 @@ QString repeated(const QString& Piece, qsizetype Units) {
         s += Piece;
     s.truncate(Units);
     return s;
+}
+
+// The colour an input method gives the clause it is converting, here.
+const QColor kFocusColour(255, 0, 0);
+
+// Preedit text as an input method sends it: the caret at Caret, and the
+// first FocusLength characters marked as the focused clause. W is painted
+// after it, as between two events from a real input method.
+void sendPreedit(QWidget* W, const QString& Preedit, int Caret, int FocusLength = 0) {
+    QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::Cursor, Caret, 1}};
+    if (FocusLength > 0) {
+        QTextCharFormat focus;
+        focus.setBackground(kFocusColour);
+        attributes.append({QInputMethodEvent::TextFormat, 0, FocusLength, focus});
+    }
+    QInputMethodEvent event(Preedit, attributes);
+    QApplication::sendEvent(W, &event);
+    W->grab();
+}
+
+// Columns of W where the focused clause is painted.
+int focusColumns(QWidget* W) {
+    const QImage image = W->grab().toImage();
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) == kFocusColour) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The caret's x in W, as W tells input methods.
+int caretX(QWidget* W) {
+    return W->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
 }
 
 } // namespace
@@ -320,6 +359,42 @@ private slots:
         QApplication::sendEvent(edit, &commit);
         QCOMPARE(edit->text().left(3), QStringLiteral("漢字0"));
         QCOMPARE(edit->cursorPosition(), 2);
+    }
+
+    // Preedit text wider than the box (kana typed and not yet converted)
+    // shows its end and the caret, as the toolkit's line edit beside it does.
+    // At the end of a line wider than the box, the word being converted (the
+    // caret at its start) is in view whole, not pushed out at the right; once
+    // committed, the caret after it is.
+    void preeditInView() {
+        QLineEdit reference;
+        reference.resize(edit->size());
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        const QString kana = repeated(QStringLiteral("あいうえおかきくけこ"), 40);
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(&reference)}) {
+            sendPreedit(w, kana, int(kana.size()));
+            const int x = caretX(w);
+            QVERIFY2(x > w->width() / 2 && x < w->width(), w->metaObject()->className());
+            sendPreedit(w, QString(), 0);
+        }
+
+        const QString line = repeated(QStringLiteral("0123456789 "), 200);
+        const QString converted = QStringLiteral("日本語");
+        edit->setText(line);
+        sendPreedit(edit, QStringLiteral("にほんご"), 4);
+        sendPreedit(edit, converted, 0, int(converted.size()));
+        const int x = caretX(edit);
+        QVERIFY(x >= 0 && x < edit->width());
+        const int clause = edit->fontMetrics().horizontalAdvance(converted);
+        QVERIFY2(focusColumns(edit) >= clause - 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(focusColumns(edit)).arg(clause)));
+        QCOMPARE(edit->text(), line);
+        QInputMethodEvent commit;
+        commit.setCommitString(converted);
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), line + converted);
+        QVERIFY(caretX(edit) >= edit->width() - clause && caretX(edit) < edit->width());
     }
 
     // Assistive technology reads and edits the text, and names the box by
