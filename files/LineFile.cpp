@@ -424,12 +424,44 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written, UnitF
 enum class Content {
     Any,
     PlainText, // no control characters but tab, line feed, vertical tab and form feed (CRs are gone)
+    Words,     // no characters outside ASCII inside a word of ASCII letters
 };
 
 bool isPlainText(std::u16string_view Text) {
     return std::none_of(Text.begin(), Text.end(), [](char16_t U) {
         return U < 0x20 && U != u'\t' && U != u'\n' && U != u'\v' && U != u'\f';
     });
+}
+
+// A few accented letters of a European language, read in a set of double-
+// byte characters, become characters of their own inside Latin words
+// ("ingr馘ient": é and d read as one kanji); text in that set hardly ever
+// puts them there.
+bool hasWords(std::u16string_view Text) {
+    const auto letter = [](char16_t U) { return (U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z'); };
+    for (size_t i = 0; i < Text.size();) {
+        if (Text[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < Text.size() && Text[end] >= 0x80)
+            ++end;
+        if (i > 0 && letter(Text[i - 1]) && end < Text.size() && letter(Text[end]))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+// The sets a file may be guessed to be in whose letters are not Latin ones:
+// double-byte sets, and those of Cyrillic, Greek, Hebrew, Arabic and Thai.
+// Their characters inside a Latin word say the guess is wrong.
+bool isNonLatinGuess(const std::string& Charset) {
+    static const char* const Names[] = {
+        "CP932",  "EUC-JP", "BIG5",   "BIG5-HKSCS", "GB18030",    "CP949",      "CP1251",     "KOI8-R",
+        "KOI8-U", "CP1253", "CP1255", "CP1256",     "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "CP874"};
+    return std::any_of(std::begin(Names), std::end(Names), [&](const char* N) { return Charset == N; });
 }
 
 // The text of Part in Candidate, when every byte decodes in it and the text
@@ -492,7 +524,8 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
         }
         text += second;
     }
-    if (tooManyLines(text) || (What == Content::PlainText && !isPlainText(text)))
+    if (tooManyLines(text) || (What == Content::PlainText && !isPlainText(text)) ||
+        (What == Content::Words && !hasWords(text)))
         return false;
     Lines.InitSplit(std::move(text), u'\n');
     return true;
@@ -595,11 +628,24 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
     }
     if (IsCancelled(P))
         return cancelled;
-    for (const std::string& name : CharsetCandidates(Bytes, locale)) {
-        const Codec candidate(name);
+    // Too few bytes for the detector: the locale language's sets are a guess,
+    // and one of other letters than Latin ones must not split Latin words.
+    // Those are the last guess too where the detector's answers do not read
+    // the file.
+    const ByteCensus census = TakeCensus(Bytes);
+    const bool guessed = census.NonAscii < kMinNonAsciiBytes;
+    std::vector<std::string> names = CharsetCandidates(Bytes, locale);
+    const size_t detected = guessed ? 0 : names.size();
+    if (!guessed && !census.HasNul)
+        for (std::string& name : ShortFileCharsets(locale))
+            if (isNonLatinGuess(name) && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    for (size_t k = 0; k < names.size(); ++k) {
+        const Codec candidate(names[k]);
         if (candidate.Charset() == C.Charset())
             continue; // it has just failed
-        if (tried(Bytes, candidate, Content::Any))
+        const bool guess = k >= detected && isNonLatinGuess(names[k]);
+        if (tried(Bytes, candidate, guess ? Content::Words : Content::Any))
             return {};
         if (IsCancelled(P))
             return cancelled;

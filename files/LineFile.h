@@ -92,7 +92,12 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C);
 // not decode are kept); UTF-32 or UTF-16 without a mark where the zero bytes
 // fall as in those forms and the text holds no control characters but line
 // ends, tabs and form feeds; for a 7-bit file with ISO-2022 escapes, the
-// ISO-2022 set the detector names; C; the sets CharsetCandidates names.
+// ISO-2022 set the detector names; C; the sets CharsetCandidates names;
+// then, for a file without NUL bytes, those of the usual sets of the
+// locale's language (ShortFileCharsets) whose letters are not Latin ones
+// (double-byte, Cyrillic, Greek, Hebrew, Arabic, Thai). Such a set the
+// detector did not name is taken only when no character outside ASCII sits
+// inside a word of ASCII letters.
 // Otherwise C with every byte kept that does not decode or would not be
 // written back as it is. ReadIn gets the form chosen, the one to write the
 // lines back in. Fails only with TooManyLines, or Cancelled when P was

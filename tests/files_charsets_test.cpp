@@ -289,6 +289,11 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
          "CP932", without, kFiveWords},
         {"five EUC-JP words under ja_JP.UTF-8", "UTF-8", "ja_JP.UTF-8",
          encode("犬\n猫\n鳥\n山\n川", "EUC-JP"), "EUC-JP", without, "犬\n猫\n鳥\n山\n川"},
+        // Read as CP932, é and d would make one kanji inside a Latin word.
+        {"short Windows-1252 under ja_JP.UTF-8", "UTF-8", "ja_JP.UTF-8",
+         "un ingr\xE9"
+         "dient\n",
+         "UTF-8", without, ""},
         {"five Shift_JIS words under C.UTF-8", "UTF-8", "C.UTF-8", encode(kFiveWords, "CP932"), "UTF-8",
          without, ""},
         {"Big5 under zh_TW.BIG5", "BIG5", "zh_TW.BIG5", encode(kTraditional, "BIG5"), "BIG5", without,
