@@ -62,7 +62,8 @@ std::u16string joined(const clsStringArray& Lines) {
 
 bool hasByteUnits(const std::u16string& Text) {
     for (size_t i = 0; i < Text.size(); ++i)
-        if (Text[i] >= 0xDC80 && Text[i] <= 0xDCFF && !(i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF))
+        if (Text[i] >= 0xDC80 && Text[i] <= 0xDCFF &&
+            !(i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF))
             return true;
     return false;
 }
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         const char* verdict = shown == want ? "right" : hasByteUnits(shown) ? "hex" : "wrong";
         const char* saved = "broken";
         std::u16string back;
-        if (!linefile::WriteLineFile(out, lines, readIn) && reference(slurp(out), charset, back) && back == want)
+        if (!linefile::WriteLineFile(out, lines, readIn) && reference(slurp(out), charset, back) &&
+            back == want)
             saved = "kept";
         std::printf("%s\t%s\t%s\t%s\t%s\n", path.c_str(), charset.c_str(), readIn.Charset().c_str(), verdict,
                     saved);
