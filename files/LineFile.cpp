@@ -547,6 +547,8 @@ std::u16string decodeKeepingBytes(std::string_view Bytes, const std::string& Cha
     text.clear();
     text.shrink_to_fit();
     for (size_t start = 0;;) {
+        if (IsCancelled(P))
+            return kept; // the caller sees the cancel
         const size_t lf = Bytes.find('\n', start);
         const std::string_view line =
             Bytes.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);

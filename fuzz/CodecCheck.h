@@ -7,8 +7,7 @@
 // very bytes, else in the locale's set with undecodable bytes kept. Under a
 // UTF-8 locale the round trip is then exact whatever the bytes, as it is
 // whenever another set was chosen (in UTF-16 and UTF-32 line ends are CR LF
-// in their own units: there reading the bytes written again must give the
-// same form and lines). For
+// in their own units: there the bytes written must decode to the same lines). For
 // character sets where every character has one byte form (UTF-8 with
 // undecodable bytes kept as escapes, ISO-8859-1, a set iconv does not know)
 // the round trip must give back the file exactly, except for the format's own
@@ -99,16 +98,27 @@ inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool
     FUZZ_CHECK(!linefile::EncodeLines(lines, readIn, written), readIn.Charset());
     const bool wide = readIn.Charset().rfind("UTF-16", 0) == 0 || readIn.Charset().rfind("UTF-32", 0) == 0;
     if (wide) {
-        // Line ends are CR LF in the form's own units: read again, the same
-        // form gives the same lines.
-        clsStringArray again;
-        linefile::Codec againIn("X-NONE");
-        FUZZ_CHECK(!linefile::DecodeLines(written, Locale, again, againIn), readIn.Charset());
-        FUZZ_CHECK(againIn.Charset() == readIn.Charset() && againIn.Mark() == readIn.Mark(),
-                   readIn.Charset() + " -> " + againIn.Charset());
-        FUZZ_CHECK(again.GetSize() == lines.GetSize(), readIn.Charset());
+        // Line ends are CR LF in the form's own units: the bytes written,
+        // after the mark, decode in the form to the same lines. With a mark
+        // the file read again is in the same form; without one the zero
+        // bytes that told the form may have changed with the CRs removed.
+        FUZZ_CHECK(written.compare(0, readIn.MarkBytes().size(), readIn.MarkBytes()) == 0, readIn.Charset());
+        bool undecodable = false;
+        clsStringArray decoded;
+        decoded.InitSplit(
+            linefile::detail::DecodeIconv(std::string_view(written).substr(readIn.MarkBytes().size()),
+                                          readIn.Charset(), &undecodable),
+            u'\n');
+        FUZZ_CHECK(!undecodable && decoded.GetSize() == lines.GetSize(), readIn.Charset());
         for (int32_t i = 0; i < lines.GetSize(); ++i)
-            FUZZ_CHECK(again.View(i) == lines.View(i), readIn.Charset());
+            FUZZ_CHECK(decoded.View(i) == lines.View(i), readIn.Charset());
+        if (marked) {
+            clsStringArray again;
+            linefile::Codec againIn("X-NONE");
+            FUZZ_CHECK(!linefile::DecodeLines(written, Locale, again, againIn), readIn.Charset());
+            FUZZ_CHECK(againIn.Charset() == readIn.Charset() && againIn.Mark() == readIn.Mark(),
+                       readIn.Charset() + " -> " + againIn.Charset());
+        }
     } else if (chosen || Exact) {
         FUZZ_CHECK(written == Normalised(File), Locale.Charset() + " -> " + readIn.Charset());
     }
