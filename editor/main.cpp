@@ -1,3 +1,4 @@
+#include "editor/CommandLine.h"
 #include "editor/FormMain.h"
 #include "files/LineFile.h"
 #include "files/PathText.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,17 +31,19 @@ int main(int argc, char** argv) {
     linefile::SetLocaleCodec(linefile::Codec(platform::LocaleCharset()));
 
     // The start-up text is the arguments as given, joined by single blanks,
-    // before Qt takes out the options it knows. A path is bytes: those that
-    // are no UTF-8 are kept as they are (files/PathText.h).
-    std::string arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            arguments += ' ';
-        arguments += argv[i];
+    // before Qt takes out the options it knows (editor/CommandLine.h). A path
+    // is bytes: those that are no UTF-8 are kept as they are (files/PathText.h).
+    const commandline::Parsed command = commandline::Parse(argc, argv);
+    if (command.Action != commandline::StartAction::Open) {
+        const std::string text = command.Action == commandline::StartAction::Help
+                                     ? commandline::HelpText()
+                                     : commandline::VersionText(platform::AppMajor, platform::AppMinor);
+        return std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     }
-    const QString startup = QString::fromStdU16String(linefile::PathToText(arguments));
+    const QString startup = QString::fromStdU16String(linefile::PathToText(command.Path));
 
-    QApplication app(argc, argv);
+    int toolkitArgc = command.ToolkitArgumentCount;
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(platform::AppTitle);
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2").arg(platform::AppMajor).arg(platform::AppMinor));

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace rowsmith {
@@ -182,10 +183,18 @@ ByteCensus TakeCensus(std::string_view Bytes) {
     return census;
 }
 
-std::vector<std::string> CharsetCandidates(std::string_view Bytes) {
+std::vector<std::string> CharsetCandidates(std::string_view Bytes, const std::string& LocaleName) {
     const ByteCensus census = TakeCensus(Bytes);
-    if (census.HasNul || census.NonAscii < kMinNonAsciiBytes)
+    if (census.HasNul || census.NonAscii == 0)
         return {};
+    if (census.NonAscii < kMinNonAsciiBytes) {
+        std::vector<std::string> candidates;
+        if (census.Utf8Invalid == 0)
+            candidates.emplace_back("UTF-8");
+        for (std::string& name : ShortFileCharsets(LocaleName))
+            candidates.push_back(std::move(name));
+        return candidates;
+    }
     if (census.Utf8Valid >= kUtf8ValidPerInvalid * census.Utf8Invalid)
         return {"UTF-8"};
 
@@ -200,6 +209,141 @@ std::vector<std::string> CharsetCandidates(std::string_view Bytes) {
             addCandidates("SHIFT_JIS", candidates);
     }
     addCandidates(first, candidates);
+    return candidates;
+}
+
+namespace {
+
+// The language of a locale name: "ja" of "ja_JP.UTF-8", "" of "C".
+std::string languageOf(const std::string& LocaleName) {
+    const size_t end = LocaleName.find_first_of("_.@");
+    return LocaleName.substr(0, end);
+}
+
+// The territory: "TW" of "zh_TW.BIG5".
+std::string territoryOf(const std::string& LocaleName) {
+    const size_t start = LocaleName.find('_');
+    if (start == std::string::npos)
+        return {};
+    const size_t end = LocaleName.find_first_of(".@", start);
+    return LocaleName.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+bool oneOf(const std::string& Word, std::initializer_list<const char*> Words) {
+    return std::any_of(Words.begin(), Words.end(), [&](const char* W) { return Word == W; });
+}
+
+} // namespace
+
+std::vector<std::string> ShortFileCharsets(const std::string& LocaleName) {
+    const std::string language = languageOf(LocaleName);
+    if (language == "ja")
+        return {"CP932", "EUC-JP", "ISO-2022-JP"};
+    if (language == "zh") {
+        const std::string territory = territoryOf(LocaleName);
+        if (territory == "TW")
+            return {"BIG5"};
+        if (territory == "HK")
+            return {"BIG5-HKSCS", "BIG5"};
+        return {"GB18030"};
+    }
+    if (language == "ko")
+        return {"CP949"};
+    if (language == "uk")
+        return {"CP1251", "KOI8-U"};
+    if (oneOf(language, {"ru", "bg", "be", "mk", "sr"}))
+        return {"CP1251", "KOI8-R"};
+    if (language == "el")
+        return {"CP1253", "ISO-8859-7"};
+    if (language == "he")
+        return {"CP1255", "ISO-8859-8"};
+    if (oneOf(language, {"ar", "fa"}))
+        return {"CP1256", "ISO-8859-6"};
+    if (language == "th")
+        return {"CP874"};
+    if (language == "tr")
+        return {"CP1254"};
+    if (language == "vi")
+        return {"CP1258"};
+    if (oneOf(language, {"pl", "cs", "sk", "hu", "ro", "hr", "sl", "bs"}))
+        return {"CP1250", "ISO-8859-2"};
+    if (oneOf(language, {"lt", "lv", "et"}))
+        return {"CP1257", "ISO-8859-13"};
+    if (oneOf(language, {"en", "de", "fr", "es", "it", "pt", "nl", "sv", "da", "nb", "nn", "no", "fi", "is",
+                         "ga", "ca", "eu", "gl", "af"}))
+        return {"CP1252", "ISO-8859-15"};
+    return {};
+}
+
+MarkedForm FormByMark(std::string_view Bytes) {
+    const auto starts = [&](std::string_view Mark) { return Bytes.substr(0, Mark.size()) == Mark; };
+    using namespace std::string_view_literals;
+    if (starts("\x00\x00\xFE\xFF"sv))
+        return {"UTF-32BE", 4};
+    if (starts("\xFF\xFE\x00\x00"sv))
+        return {"UTF-32LE", 4};
+    if (starts("\xEF\xBB\xBF"sv))
+        return {"UTF-8", 3};
+    if (starts("\xFE\xFF"sv))
+        return {"UTF-16BE", 2};
+    if (starts("\xFF\xFE"sv))
+        return {"UTF-16LE", 2};
+    return {};
+}
+
+std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
+    const size_t n = Bytes.size();
+    std::vector<std::string> candidates;
+    if (n < 2 || n % 2 != 0 || std::memchr(s, 0, n) == nullptr)
+        return candidates;
+    if (n % 4 == 0) {
+        bool little = true, big = true;
+        for (size_t i = 0; i < n && (little || big); i += 4) {
+            little = little && s[i + 3] == 0 && s[i + 2] <= 0x10;
+            big = big && s[i] == 0 && s[i + 1] <= 0x10;
+        }
+        if (little)
+            candidates.emplace_back("UTF-32LE");
+        if (big)
+            candidates.emplace_back("UTF-32BE");
+    }
+    size_t evenZeros = 0, oddZeros = 0;
+    for (size_t i = 0; i < n; i += 2) {
+        evenZeros += s[i] == 0;
+        oddZeros += s[i + 1] == 0;
+    }
+    const size_t units = n / 2;
+    // Text in Latin letters has a zero high byte in most units, Japanese text
+    // in its line ends at least; a zero low byte is a character U+xx00 (一 is
+    // U+4E00), far rarer.
+    const auto says = [&](size_t High, size_t Low) {
+        return High >= 1 && High >= 2 * Low && High * 256 >= units;
+    };
+    if (says(oddZeros, evenZeros))
+        candidates.emplace_back("UTF-16LE");
+    if (says(evenZeros, oddZeros))
+        candidates.emplace_back("UTF-16BE");
+    return candidates;
+}
+
+std::vector<std::string> Iso2022Candidates(std::string_view Bytes, const std::string& LocaleName) {
+    std::vector<std::string> candidates;
+    if (Bytes.find("\x1b$") == std::string_view::npos)
+        return candidates;
+    if (std::any_of(Bytes.begin(), Bytes.end(),
+                    [](char C) { return C == 0 || (static_cast<uint8_t>(C) & 0x80); }))
+        return candidates;
+    const std::string named = ask(Bytes.substr(0, kDetectorSampleBytes));
+    if (named.rfind("ISO-2022-", 0) == 0)
+        candidates.push_back(named);
+    const std::string language = languageOf(LocaleName);
+    const char* own = language == "ja"   ? "ISO-2022-JP"
+                      : language == "ko" ? "ISO-2022-KR"
+                      : language == "zh" ? "ISO-2022-CN"
+                                         : nullptr;
+    if (own && named != own)
+        candidates.emplace_back(own);
     return candidates;
 }
 

@@ -1,6 +1,8 @@
-// Recognising the character set of a file that the locale's does not decode.
-// The detector only names candidates; a candidate is taken only when it
-// decodes the whole file and gives back exactly its bytes (see DecodeLines).
+// Recognising the form of a file: a byte-order mark, the zero bytes of UTF-16
+// and UTF-32, ISO-2022 escapes, and the character set of a file that the
+// locale's does not read exactly. These only name candidates; a candidate is
+// taken only when it decodes the whole file and gives back exactly its bytes
+// (see DecodeLines).
 #pragma once
 
 #include <cstddef>
@@ -50,7 +52,42 @@ ByteCensus TakeCensus(std::string_view Bytes);
 // "unknown" or a single-byte set. So where they occur it is also asked about
 // the text with each of them replaced by an ordinary kanji, and a SHIFT_JIS
 // answer there comes before a single-byte answer about the raw bytes.
-std::vector<std::string> CharsetCandidates(std::string_view Bytes);
+//
+// Below kMinNonAsciiBytes (and without a NUL byte) the candidates are the
+// usual sets of the locale's language instead (ShortFileCharsets), after
+// UTF-8 when the non-ASCII bytes are valid UTF-8.
+std::vector<std::string> CharsetCandidates(std::string_view Bytes, const std::string& LocaleName = {});
+
+// The sets a file too short for the detector is tried in under a locale
+// (named as "ja_JP.UTF-8"), most likely first: ja CP932, EUC-JP, ISO-2022-JP;
+// zh_TW BIG5; zh_HK BIG5-HKSCS, BIG5; other zh GB18030; ko CP949; ru, bg,
+// be, mk, sr CP1251, KOI8-R; uk CP1251, KOI8-U; el CP1253, ISO-8859-7; he
+// CP1255, ISO-8859-8; ar, fa CP1256, ISO-8859-6; th CP874; tr CP1254;
+// vi CP1258; Central European languages CP1250, ISO-8859-2; the Baltic ones
+// CP1257, ISO-8859-13; the other Latin-script languages of Western Europe
+// CP1252, ISO-8859-15. None for C, POSIX and any other.
+std::vector<std::string> ShortFileCharsets(const std::string& LocaleName);
+
+// The Unicode form a byte-order mark at the start of Bytes names
+// (UTF-32LE/BE before UTF-16LE/BE, whose mark starts theirs), and the mark's
+// length; an empty Charset when there is none.
+struct MarkedForm {
+    std::string Charset;
+    std::size_t MarkLength = 0;
+};
+MarkedForm FormByMark(std::string_view Bytes);
+
+// UTF-32LE/BE and UTF-16LE/BE for a file without a mark whose zero bytes
+// say so: the length a whole number of units; for UTF-32 the top byte of
+// every unit zero and the next at most 0x10; for UTF-16 zero bytes mostly
+// in the high byte of units (at least twice as many as in the low byte, and
+// in at least one unit in 256).
+std::vector<std::string> WideFormCandidates(std::string_view Bytes);
+
+// For a 7-bit file with ISO-2022 escapes (ESC $): the ISO-2022 set the
+// detector names, then the one of the locale's language (ja: ISO-2022-JP,
+// ko: ISO-2022-KR, zh: ISO-2022-CN). None for any other file.
+std::vector<std::string> Iso2022Candidates(std::string_view Bytes, const std::string& LocaleName = {});
 
 } // namespace linefile
 

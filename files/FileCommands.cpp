@@ -66,11 +66,10 @@ void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QStri
 }
 
 std::optional<QString> StartupFile(const QString& Argument) {
-    // Every double quote goes, wherever it stands; nothing else is trimmed or split.
-    QString path = Argument;
-    path.remove(QLatin1Char('"'));
-    const std::string bytes = pathBytes(path);
-    if (path.isEmpty() || !linefile::IsExistingFile(bytes))
+    // The name as it stands: the shell has taken out the quoting, and a
+    // double quote left is a character of the name. Nothing is trimmed or split.
+    const std::string bytes = pathBytes(Argument);
+    if (Argument.isEmpty() || !linefile::IsExistingFile(bytes))
         return std::nullopt;
     // The full path, so that a later Save writes this file whatever the
     // current folder has become by then; made absolute by putting the folder

@@ -39,7 +39,7 @@ linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lin
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,
                    linefile::FileAccess Access, const linefile::Codec& Charset);
 
-// The start-up file: the argument text with every double quote removed,
+// The start-up file: the argument text as it stands, double quotes and all,
 // made absolute, when it names an existing regular file; else none.
 std::optional<QString> StartupFile(const QString& Argument);
 

@@ -30,6 +30,7 @@ public:
     size_t run(char** In, size_t* InLeft, char** Out, size_t* OutLeft) {
         return iconv(m_cd, In, InLeft, Out, OutLeft);
     }
+    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
 
 private:
     iconv_t m_cd;
@@ -121,6 +122,60 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
     dropCarriageReturns(r);
     if (Undecodable)
         *Undecodable = undecodable;
+    return r;
+}
+
+std::u16string DecodeIconvByCharacter(std::string_view Bytes, const std::string& Charset) {
+    Converter in(kUtf16, Charset.c_str());
+    Converter out(Charset.c_str(), kUtf16);
+    if (!in.ok() || !out.ok())
+        return DecodeIconv(Bytes, Charset);
+    constexpr size_t kLongestCharacter = 4;
+    std::u16string r;
+    r.reserve(Bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
+    for (size_t i = 0; i < Bytes.size();) {
+        if (s[i] == '\r') {
+            ++i;
+            continue;
+        }
+        char16_t units[8];
+        size_t unitCount = 0, taken = 0;
+        for (size_t length = 1; length <= kLongestCharacter && i + length <= Bytes.size(); ++length) {
+            in.reset();
+            char* from = const_cast<char*>(Bytes.data() + i);
+            size_t fromLeft = length;
+            char* to = reinterpret_cast<char*>(units);
+            size_t toLeft = sizeof units;
+            if (in.run(&from, &fromLeft, &to, &toLeft) == size_t(-1)) {
+                if (errno == EINVAL)
+                    continue; // cut off: one byte more
+                break;
+            }
+            unitCount = (sizeof units - toLeft) / 2;
+            if (unitCount == 0)
+                break;
+            // Back again: the same bytes, or the byte is kept.
+            out.reset();
+            char back[32];
+            char* put = back;
+            size_t putLeft = sizeof back;
+            char* units16 = reinterpret_cast<char*>(units);
+            size_t unitsLeft = unitCount * 2;
+            if (out.run(&units16, &unitsLeft, &put, &putLeft) != size_t(-1) && unitsLeft == 0 &&
+                out.run(nullptr, nullptr, &put, &putLeft) != size_t(-1) && sizeof back - putLeft == length &&
+                std::equal(back, put, Bytes.data() + i))
+                taken = length;
+            break;
+        }
+        if (taken) {
+            r.append(units, unitCount);
+            i += taken;
+        } else {
+            r += char16_t(0xDC00 + s[i]);
+            ++i;
+        }
+    }
     return r;
 }
 

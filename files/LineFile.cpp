@@ -19,7 +19,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -116,8 +118,9 @@ size_t maxLines() {
 // before a sequence that the end of the buffer cuts off; those bytes start
 // the next piece. CRs need no such care: every one of them goes. Stops
 // early, with Undecodable set, at the first piece that holds a byte UTF-8
-// does not decode (or once the other half has set it): such a file is read
-// again as bytes, so that its character set can be found. The bytes read
+// does not decode, a NUL or an ESC, or a UTF-8 byte-order mark at the start
+// of the file (or once the other half has set it): such a file is read
+// again as bytes, so that its form can be found. The bytes read
 // are added to P's count a piece at a time; a cancel stops the read there.
 FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::atomic<bool>& Undecodable,
                         Progress* P) {
@@ -147,6 +150,13 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::at
         const size_t take = n == 0 ? have : detail::Utf8CompletePrefix(buffer.get(), have);
         bool undecodable = false;
         detail::DecodeUtf8Lines(buffer.get(), take, Lines, &undecodable);
+        // A NUL or an ESC may say the file is UTF-16 or UTF-32, or in an
+        // ISO-2022 set, and a mark at its start that it has one: such a
+        // file is read as bytes too, for DecodeLines to tell.
+        if (std::memchr(buffer.get(), 0, take) || std::memchr(buffer.get(), 0x1B, take) ||
+            (at - n == 0 && carry == 0 &&
+             std::string_view(buffer.get(), take).substr(0, 3) == "\xEF\xBB\xBF"))
+            undecodable = true;
         if (undecodable)
             Undecodable = true;
         if (Undecodable)
@@ -262,7 +272,49 @@ Codec& localeCodec() {
 }
 } // namespace
 
-Codec::Codec(std::string Charset) : m_charset(std::move(Charset)), m_utf8(namesUtf8(m_charset)) {}
+Codec::Codec(std::string Charset, ByteOrderMark Mark)
+    : m_charset(std::move(Charset)), m_utf8(namesUtf8(m_charset)),
+      m_markBytes(Mark == ByteOrderMark::Present ? MarkOf(m_charset) : std::string()) {}
+
+std::string MarkOf(const std::string& Charset) {
+    using namespace std::string_literals;
+    if (namesUtf8(Charset))
+        return "\xEF\xBB\xBF"s;
+    if (Charset == "UTF-16LE")
+        return "\xFF\xFE"s;
+    if (Charset == "UTF-16BE")
+        return "\xFE\xFF"s;
+    if (Charset == "UTF-32LE")
+        return "\xFF\xFE\x00\x00"s;
+    if (Charset == "UTF-32BE")
+        return "\x00\x00\xFE\xFF"s;
+    return {};
+}
+
+namespace {
+std::mutex g_localeNameLock;
+std::optional<std::string> g_localeName;
+} // namespace
+
+std::string LocaleName() {
+    const std::lock_guard<std::mutex> lock(g_localeNameLock);
+    if (!g_localeName) {
+        g_localeName.emplace();
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value && *value) {
+                *g_localeName = value;
+                break;
+            }
+        }
+    }
+    return *g_localeName;
+}
+
+void SetLocaleName(const std::string& Name) {
+    const std::lock_guard<std::mutex> lock(g_localeNameLock);
+    g_localeName = Name;
+}
 
 const Codec& LocaleCodec() {
     return localeCodec();
@@ -280,7 +332,7 @@ FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& 
     const FileError e =
         C.IsUtf8() ? detail::EncodeUtf8(Lines, bytes) : detail::EncodeIconv(Lines, C.Charset(), bytes);
     if (!e)
-        Out = std::move(bytes);
+        Out = C.MarkBytes() + bytes;
     return e;
 }
 
@@ -320,6 +372,98 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
     return w == Written.size();
 }
 
+// The code units of a form: their width in bytes and their byte order.
+struct UnitForm {
+    size_t Width = 1;
+    bool BigEndian = false;
+};
+UnitForm unitsOf(const std::string& Charset) {
+    if (Charset == "UTF-16LE")
+        return {2, false};
+    if (Charset == "UTF-16BE")
+        return {2, true};
+    if (Charset == "UTF-32LE")
+        return {4, false};
+    if (Charset == "UTF-32BE")
+        return {4, true};
+    return {};
+}
+
+// sameUpToLineEnds for a form of wider units: CR and LF are units too.
+bool sameUpToLineEnds(std::string_view Original, std::string_view Written, UnitForm U) {
+    if (U.Width == 1)
+        return sameUpToLineEnds(Original, Written);
+    const size_t width = U.Width;
+    if (Original.size() % width != 0)
+        return false;
+    const auto unitIs = [&](std::string_view S, size_t At, char C) {
+        for (size_t k = 0; k < width; ++k)
+            if (S[U.BigEndian ? At + width - 1 - k : At + k] != (k == 0 ? C : '\0'))
+                return false;
+        return true;
+    };
+    size_t w = 0;
+    for (size_t o = 0; o < Original.size(); o += width) {
+        if (unitIs(Original, o, '\r'))
+            continue;
+        if (unitIs(Original, o, '\n')) {
+            if (Written.size() - w < 2 * width || !unitIs(Written, w, '\r') ||
+                !unitIs(Written, w + width, '\n'))
+                return false;
+            w += 2 * width;
+            continue;
+        }
+        if (Written.size() - w < width || Original.substr(o, width) != Written.substr(w, width))
+            return false;
+        w += width;
+    }
+    return w == Written.size();
+}
+
+// What a form must read besides the exact round trip.
+enum class Content {
+    Any,
+    PlainText, // no control characters but tab, line feed, vertical tab and form feed (CRs are gone)
+    Words,     // no characters outside ASCII inside a word of ASCII letters
+};
+
+bool isPlainText(std::u16string_view Text) {
+    return std::none_of(Text.begin(), Text.end(), [](char16_t U) {
+        return U < 0x20 && U != u'\t' && U != u'\n' && U != u'\v' && U != u'\f';
+    });
+}
+
+// A few accented letters of a European language, read in a set of double-
+// byte characters, become characters of their own inside Latin words
+// ("ingr馘ient": é and d read as one kanji); text in that set hardly ever
+// puts them there.
+bool hasWords(std::u16string_view Text) {
+    const auto letter = [](char16_t U) { return (U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z'); };
+    for (size_t i = 0; i < Text.size();) {
+        if (Text[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < Text.size() && Text[end] >= 0x80)
+            ++end;
+        if (i > 0 && letter(Text[i - 1]) && end < Text.size() && letter(Text[end]))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+// The sets a file may be guessed to be in whose letters are not Latin ones:
+// double-byte sets, and those of Cyrillic, Greek, Hebrew, Arabic and Thai.
+// Their characters inside a Latin word say the guess is wrong.
+bool isNonLatinGuess(const std::string& Charset) {
+    static const char* const Names[] = {
+        "CP932",  "EUC-JP", "BIG5",   "BIG5-HKSCS", "GB18030",    "CP949",      "CP1251",     "KOI8-R",
+        "KOI8-U", "CP1253", "CP1255", "CP1256",     "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "CP874"};
+    return std::any_of(std::begin(Names), std::end(Names), [&](const char* N) { return Charset == N; });
+}
+
 // The text of Part in Candidate, when every byte decodes in it and the text
 // written back in it (as lines cut at every LF) is the very same bytes.
 bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text, Progress* P) {
@@ -332,10 +476,12 @@ bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16strin
     if (Candidate.IsUtf8())
         return true;
     std::string written;
-    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) && sameUpToLineEnds(Part, written);
+    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) &&
+           sameUpToLineEnds(Part, written, unitsOf(Candidate.Charset()));
 }
 
-// Sets with shift states: a line of them may depend on the lines before.
+// Sets with shift states or wider units: a line of them may depend on the
+// lines before, and a byte 0x0A is not always a line end.
 bool hasShiftStates(const std::string& Charset) {
     return Charset.rfind("ISO-2022", 0) == 0 || Charset.rfind("HZ", 0) == 0 || Charset.rfind("UTF-", 0) == 0;
 }
@@ -343,7 +489,8 @@ bool hasShiftStates(const std::string& Charset) {
 // The lines of Bytes in Candidate, when decodesExactly holds for them. Big
 // files in a set without shift states are checked in two halves cut at a
 // line end, one on each core.
-bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines, Progress* P) {
+bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray& Lines, Progress* P,
+                  Content What) {
     constexpr size_t kThreadedBytes = size_t(1) << 20;
     std::u16string text;
     const size_t middle = Bytes.size() >= kThreadedBytes && !Candidate.IsUtf8() &&
@@ -377,10 +524,43 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
         }
         text += second;
     }
-    if (tooManyLines(text))
+    if (tooManyLines(text) || (What == Content::PlainText && !isPlainText(text)) ||
+        (What == Content::Words && !hasWords(text)))
         return false;
     Lines.InitSplit(std::move(text), u'\n');
     return true;
+}
+
+// Bytes in Charset with every byte kept that does not decode, or that
+// decodes to a character written back as other bytes (a set with several
+// byte forms for one character): the lossless reading in a set of the
+// locale. Checked as a whole, then a line at a time, and only the lines
+// that do not come back are decoded a character at a time.
+std::u16string decodeKeepingBytes(std::string_view Bytes, const std::string& Charset, Progress* P) {
+    std::u16string text = detail::DecodeIconv(Bytes, Charset, nullptr, P);
+    std::string written;
+    if (IsCancelled(P) ||
+        (!detail::EncodeIconvText(text, Charset, written) && sameUpToLineEnds(Bytes, written)))
+        return text;
+    std::u16string kept;
+    kept.reserve(text.size());
+    text.clear();
+    text.shrink_to_fit();
+    for (size_t start = 0;;) {
+        if (IsCancelled(P))
+            return kept; // the caller sees the cancel
+        const size_t lf = Bytes.find('\n', start);
+        const std::string_view line =
+            Bytes.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        std::u16string lineText = detail::DecodeIconv(line, Charset);
+        if (detail::EncodeIconvText(lineText, Charset, written) || !sameUpToLineEnds(line, written))
+            lineText = detail::DecodeIconvByCharacter(line, Charset);
+        kept += lineText;
+        if (lf == std::string_view::npos)
+            return kept;
+        kept += u'\n';
+        start = lf + 1;
+    }
 }
 
 } // namespace
@@ -388,48 +568,94 @@ bool readsExactly(std::string_view Bytes, const Codec& Candidate, clsStringArray
 // Each conversion counts the bytes it has converted on P, from 0.
 FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
                       Progress* P) {
-    const auto decode = [&](const Codec& In, bool* Undecodable) {
-        if (P)
-            P->SetTotal(int64_t(Bytes.size()));
-        return In.IsUtf8() ? detail::DecodeUtf8(Bytes, Undecodable)
-                           : detail::DecodeIconv(Bytes, In.Charset(), Undecodable, P);
-    };
     const FileError cancelled{ErrorKind::Cancelled, 0};
-    // The locale's character set first, as long as it decodes every byte.
-    bool undecodable = false;
-    std::u16string text = decode(C, &undecodable);
-    Codec chosen = C;
-    if (undecodable) {
-        text.clear();
-        text.shrink_to_fit();
-        for (const std::string& name : CharsetCandidates(Bytes)) {
-            const Codec candidate(name);
-            if (IsCancelled(P))
-                return cancelled;
-            if (candidate.Charset() == C.Charset())
-                continue; // it has just failed
-            if (P)
-                P->SetTotal(int64_t(Bytes.size()));
-            clsStringArray lines;
-            if (readsExactly(Bytes, candidate, lines, P) && !IsCancelled(P)) {
-                Out = std::move(lines);
-                ReadIn = candidate;
-                return {};
-            }
-        }
-        // None reads the file as it is: the locale's set, undecodable bytes kept.
-        if (!IsCancelled(P))
-            text = decode(C, nullptr);
+    // Takes Part's lines in Form when they read it exactly.
+    const auto tried = [&](std::string_view Part, const Codec& Form, Content What) {
+        if (P)
+            P->SetTotal(int64_t(Part.size()));
+        clsStringArray lines;
+        if (!readsExactly(Part, Form, lines, P, What) || IsCancelled(P))
+            return false;
+        Out = std::move(lines);
+        ReadIn = Form;
+        return true;
+    };
+    const auto take = [&](std::u16string Text, const Codec& Form) -> FileError {
+        if (IsCancelled(P))
+            return cancelled;
+        if (tooManyLines(Text))
+            return {ErrorKind::TooManyLines, 0};
+        clsStringArray lines;
+        lines.InitSplit(std::move(Text), u'\n');
+        Out = std::move(lines);
+        ReadIn = Form;
+        return {};
+    };
+
+    // A byte-order mark names the form. After a UTF-8 mark whatever follows
+    // reads: bytes that do not decode are kept, and written back as they were.
+    const MarkedForm marked = FormByMark(Bytes);
+    if (!marked.Charset.empty()) {
+        const Codec form(marked.Charset, ByteOrderMark::Present);
+        const std::string_view rest = Bytes.substr(marked.MarkLength);
+        if (form.IsUtf8())
+            return take(detail::DecodeUtf8(rest), form);
+        if (tried(rest, form, Content::Any))
+            return {};
     }
     if (IsCancelled(P))
         return cancelled;
-    if (tooManyLines(text))
-        return {ErrorKind::TooManyLines, 0};
-    clsStringArray lines;
-    lines.InitSplit(std::move(text), u'\n');
-    Out = std::move(lines);
-    ReadIn = chosen;
-    return {};
+    // No mark: the zero bytes of wider units, or the escapes of ISO-2022.
+    for (const std::string& name : WideFormCandidates(Bytes)) {
+        if (tried(Bytes, Codec(name), Content::PlainText))
+            return {};
+        if (IsCancelled(P))
+            return cancelled;
+    }
+    const std::string locale = LocaleName();
+    for (const std::string& name : Iso2022Candidates(Bytes, locale)) {
+        if (tried(Bytes, Codec(name), Content::Any))
+            return {};
+        if (IsCancelled(P))
+            return cancelled;
+    }
+    // The locale's character set, as long as it reads the file exactly.
+    if (C.IsUtf8()) {
+        bool undecodable = false;
+        std::u16string text = detail::DecodeUtf8(Bytes, &undecodable);
+        if (!undecodable)
+            return take(std::move(text), C);
+    } else if (tried(Bytes, C, Content::Any)) {
+        return {};
+    }
+    if (IsCancelled(P))
+        return cancelled;
+    // Too few bytes for the detector: the locale language's sets are a guess,
+    // and one of other letters than Latin ones must not split Latin words.
+    // Those are the last guess too where the detector's answers do not read
+    // the file.
+    const ByteCensus census = TakeCensus(Bytes);
+    const bool guessed = census.NonAscii < kMinNonAsciiBytes;
+    std::vector<std::string> names = CharsetCandidates(Bytes, locale);
+    const size_t detected = guessed ? 0 : names.size();
+    if (!guessed && !census.HasNul)
+        for (std::string& name : ShortFileCharsets(locale))
+            if (isNonLatinGuess(name) && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    for (size_t k = 0; k < names.size(); ++k) {
+        const Codec candidate(names[k]);
+        if (candidate.Charset() == C.Charset())
+            continue; // it has just failed
+        const bool guess = k >= detected && isNonLatinGuess(names[k]);
+        if (tried(Bytes, candidate, guess ? Content::Words : Content::Any))
+            return {};
+        if (IsCancelled(P))
+            return cancelled;
+    }
+    // None reads the file as it is: the locale's set, every byte kept.
+    if (P)
+        P->SetTotal(int64_t(Bytes.size()));
+    return take(C.IsUtf8() ? detail::DecodeUtf8(Bytes) : decodeKeepingBytes(Bytes, C.Charset(), P), C);
 }
 
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn,
@@ -538,6 +764,9 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     return SaveSafely(
         Path,
         [&](const ContentSink& Sink) {
+            if (!C.MarkBytes().empty())
+                if (const FileError e = Sink(C.MarkBytes()))
+                    return e;
             return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink, P) : sendPieces(bytes, Sink, P);
         },
         P);

@@ -35,6 +35,12 @@ size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
 std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr,
                            Progress* P = nullptr);
 
+// A character at a time, each taken only when it is written back in Charset
+// as the very bytes it was read from; every other byte is kept as an escape,
+// every CR dropped. For a set without shift states; slow, for the few lines
+// that need it.
+std::u16string DecodeIconvByCharacter(std::string_view Bytes, const std::string& Charset);
+
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
 // bytes they stand for; returns the end of what was written.

@@ -2,11 +2,12 @@
 //
 // The first input byte picks the character set, the rest is the file. With
 // bit 0x40 of that byte set, the set is the locale's and the file is read as
-// a file is (DecodeLines): in the locale's set when it decodes every byte,
-// else in the set the detector names when that gives back the very bytes,
-// else in the locale's set with undecodable bytes kept. Under a UTF-8 locale
-// the round trip is then exact whatever the bytes, as it is whenever another
-// set was chosen. For
+// a file is (DecodeLines): in the form a mark or the zero bytes name, in the
+// locale's set, or in the set the detector names, when that gives back the
+// very bytes, else in the locale's set with undecodable bytes kept. Under a
+// UTF-8 locale the round trip is then exact whatever the bytes, as it is
+// whenever another set was chosen (in UTF-16 and UTF-32 line ends are CR LF
+// in their own units: there the bytes written must decode to the same lines). For
 // character sets where every character has one byte form (UTF-8 with
 // undecodable bytes kept as escapes, ISO-8859-1, a set iconv does not know)
 // the round trip must give back the file exactly, except for the format's own
@@ -74,25 +75,53 @@ inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool
     linefile::Codec readIn("X-NONE");
     const linefile::FileError e = linefile::DecodeLines(File, Locale, lines, readIn);
     FUZZ_CHECK(!e, Locale.Charset());
-    const bool chosen = readIn.Charset() != Locale.Charset();
-    // The lines are the text of the file in the set chosen; a set the
-    // detector named decodes every byte.
-    bool undecodable = false;
-    const std::u16string text = readIn.IsUtf8()
-                                    ? linefile::detail::DecodeUtf8(File, &undecodable)
-                                    : linefile::detail::DecodeIconv(File, readIn.Charset(), &undecodable);
-    FUZZ_CHECK(!chosen || !undecodable, readIn.Charset());
-    clsStringArray expectedLines;
-    expectedLines.InitSplit(std::u16string(text), u'\n');
-    FUZZ_CHECK(lines.GetSize() == expectedLines.GetSize(), readIn.Charset());
-    for (int32_t i = 0; i < lines.GetSize(); ++i)
-        FUZZ_CHECK(lines.View(i) == expectedLines.View(i), readIn.Charset() + " " + Show(text));
+    const bool marked = readIn.Mark() == linefile::ByteOrderMark::Present;
+    const bool chosen = readIn.Charset() != Locale.Charset() || marked;
+    // The lines are the text of the file (after its mark) in the form
+    // chosen; a form other than the locale's decodes every byte, except
+    // UTF-8 after a mark, which keeps the bytes it does not decode.
+    const std::string_view body = File.substr(readIn.MarkBytes().size());
+    if (chosen || Locale.IsUtf8()) {
+        bool undecodable = false;
+        const std::u16string text = readIn.IsUtf8()
+                                        ? linefile::detail::DecodeUtf8(body, &undecodable)
+                                        : linefile::detail::DecodeIconv(body, readIn.Charset(), &undecodable);
+        FUZZ_CHECK(!chosen || !undecodable || (marked && readIn.IsUtf8()), readIn.Charset());
+        clsStringArray expectedLines;
+        expectedLines.InitSplit(std::u16string(text), u'\n');
+        FUZZ_CHECK(lines.GetSize() == expectedLines.GetSize(), readIn.Charset());
+        for (int32_t i = 0; i < lines.GetSize(); ++i)
+            FUZZ_CHECK(lines.View(i) == expectedLines.View(i), readIn.Charset() + " " + Show(text));
+    }
 
     std::string written = "stale";
-    FUZZ_CHECK(!linefile::EncodeLines(lines, readIn, written), readIn.Charset() + " " + Show(text));
-    if (chosen || Exact)
-        FUZZ_CHECK(written == Normalised(File),
-                   Locale.Charset() + " -> " + readIn.Charset() + " " + Show(text));
+    FUZZ_CHECK(!linefile::EncodeLines(lines, readIn, written), readIn.Charset());
+    const bool wide = readIn.Charset().rfind("UTF-16", 0) == 0 || readIn.Charset().rfind("UTF-32", 0) == 0;
+    if (wide) {
+        // Line ends are CR LF in the form's own units: the bytes written,
+        // after the mark, decode in the form to the same lines. With a mark
+        // the file read again is in the same form; without one the zero
+        // bytes that told the form may have changed with the CRs removed.
+        FUZZ_CHECK(written.compare(0, readIn.MarkBytes().size(), readIn.MarkBytes()) == 0, readIn.Charset());
+        bool undecodable = false;
+        clsStringArray decoded;
+        decoded.InitSplit(
+            linefile::detail::DecodeIconv(std::string_view(written).substr(readIn.MarkBytes().size()),
+                                          readIn.Charset(), &undecodable),
+            u'\n');
+        FUZZ_CHECK(!undecodable && decoded.GetSize() == lines.GetSize(), readIn.Charset());
+        for (int32_t i = 0; i < lines.GetSize(); ++i)
+            FUZZ_CHECK(decoded.View(i) == lines.View(i), readIn.Charset());
+        if (marked) {
+            clsStringArray again;
+            linefile::Codec againIn("X-NONE");
+            FUZZ_CHECK(!linefile::DecodeLines(written, Locale, again, againIn), readIn.Charset());
+            FUZZ_CHECK(againIn.Charset() == readIn.Charset() && againIn.Mark() == readIn.Mark(),
+                       readIn.Charset() + " -> " + againIn.Charset());
+        }
+    } else if (chosen || Exact) {
+        FUZZ_CHECK(written == Normalised(File), Locale.Charset() + " -> " + readIn.Charset());
+    }
 }
 
 inline void CheckCodec(const uint8_t* Data, size_t Size) {

@@ -201,6 +201,20 @@ private slots:
         QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("0004321 : line 4321"));
     }
 
+    // A byte that did not decode is read as its hex value, set apart; a NUL
+    // neither ends the name nor is lost.
+    void namesReadBytesAndNuls() {
+        lines(*w).InitSize(0);
+        lines(*w).Push(std::u16string(u"a\xDCA2\xDC0A"
+                                      u"b") +
+                       u'\0' + u"c \xDCFF");
+        selected(*w) = 0;
+        w->DrawLines();
+        QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(surfaceOf(*w)));
+        QCOMPARE(list->focusChild()->text(QAccessible::Name),
+                 QStringLiteral("0000000 : a A2 0A b\u2400c FF"));
+    }
+
     void longLinesAreCut() {
         lines(*w).InitSize(0);
         lines(*w).Push(std::u16string(1'000'000, u'x'));

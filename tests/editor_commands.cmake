@@ -1,1 +1,2 @@
 rs_add_widget_test(editor_commands_test editor_commands_test.cpp)
+rs_add_core_test(editor_CommandLine_test editor_CommandLine_test.cpp)

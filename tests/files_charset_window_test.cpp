@@ -69,6 +69,30 @@ private slots:
         QCOMPARE(w.DocumentCharset().Charset(), std::string("CP932"));
     }
 
+    // A Notepad "Unicode" file: Save and Save As... write its form and its
+    // mark back; New starts without either.
+    void savedWithItsMark() {
+        const QString doc = tmp.path() + "/unicode.txt", copy = tmp.path() + "/unicode-copy.txt";
+        writeFile(doc, "\xFF\xFE" + testtext::encodeAs(kText, "UTF-16LE"));
+        FormMain w;
+        w.StartUp(doc);
+        QCOMPARE(w.DocumentCharset().Charset(), std::string("UTF-16LE"));
+        QCOMPARE(w.DocumentCharset().Mark(), linefile::ByteOrderMark::Present);
+        QCOMPARE(lines(w).GetSize(), 3);
+        QCOMPARE(QString::fromStdU16String(std::u16string(lines(w).View(0))),
+                 QStringLiteral("会議の資料は昨日のうちに印刷しておいた。"));
+        lines(w).Push(u"追加した行");
+        w.mnuFileSave->trigger();
+        const QByteArray added =
+            bytes("\xFF\xFE" + testtext::encodeAs(std::string(kText) + "\r\n追加した行", "UTF-16LE"));
+        QCOMPARE(readAll(doc), added);
+        w.SaveFile(copy);
+        QCOMPARE(readAll(copy), added);
+        w.mnuFileNew->trigger();
+        QCOMPARE(w.DocumentCharset().Mark(), linefile::ByteOrderMark::Absent);
+        QVERIFY(messages.isEmpty());
+    }
+
     void newAndOpenStartOver() {
         const QString legacy = tmp.path() + "/eucjp.txt", utf8 = tmp.path() + "/utf8.txt";
         writeFile(legacy, testtext::encodeAs("会議の資料は昨日のうちに印刷しておいた。\n"

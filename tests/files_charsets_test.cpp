@@ -109,8 +109,8 @@ std::vector<Case> cases() {
         {"Shift_JIS", encode(std::string(kJapanese) + "波 〜 ダッシュ", "SHIFT_JIS"), "CP932",
          std::string(kJapanese) + "波 ～ ダッシュ"},
         {"EUC-JP", encode(kJapanese, "EUC-JP"), "EUC-JP", kJapanese},
-        // Seven-bit: valid UTF-8 as it stands, so it stays UTF-8.
-        {"ISO-2022-JP", encode(kJapanese, "ISO-2022-JP"), "UTF-8", encode(kJapanese, "ISO-2022-JP")},
+        // Seven-bit, valid UTF-8 as it stands: its escapes say what it is.
+        {"ISO-2022-JP", encode(kJapanese, "ISO-2022-JP"), "ISO-2022-JP", kJapanese},
         {"GB18030", encode(kChinese, "GB18030"), "GB18030", kChinese},
         {"Big5", encode(kTraditional, "BIG5"), "BIG5", kTraditional},
         // The detector names the superset of EUC-KR that Windows uses.
@@ -133,6 +133,8 @@ protected:
         char tmpl[] = "/tmp/rowsmith-charsets.XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // The sets tried for short files follow the locale's language; none here.
+        SetLocaleName("C.UTF-8");
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string path(const char* Name) const { return (dir / Name).string(); }
@@ -226,4 +228,124 @@ TEST_F(CharsetFiles, CharacterTheSetCannotHoldLeavesTheFile) {
     EXPECT_NE(DescribeError(e, path("doc.txt"), FileAccess::Writing, readIn)
                   .find("文字コード「CP932」で表せない文字"),
               std::string::npos);
+}
+
+// The forms a file may come in: each is read as its text, in its form, and
+// written back byte for byte (line ends as CR LF in the form's own units).
+// A byte-order mark belongs to the form: no line holds it, and it stays at
+// the start of the file whatever happens to the lines.
+TEST_F(CharsetFiles, FormsComeBackByteForByte) {
+    for (const char* charset : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", "ISO-2022-JP", "ISO-2022-KR",
+                                "CP932", "BIG5", "EUC-JP"})
+        RS_SKIP_WITHOUT_ICONV(charset);
+    const std::string mark8 = "\xEF\xBB\xBF";
+    // 上 is U+4E0A: a byte 0x0A inside a character.
+    const char kShort[] = "上下\r\n左右\r\n中";
+    // Seven kanji: too few bytes outside ASCII for the detector.
+    const char kFiveWords[] = "犬\r\n猫\r\n鳥\r\n山田\r\n田中";
+    struct Row {
+        const char* name;
+        std::string locale;     // the locale's set
+        std::string localeName; // the locale
+        std::string bytes;
+        std::string chosen;
+        ByteOrderMark mark;
+        std::string lines; // UTF-8; empty: the bytes kept as the locale's set reads them
+    };
+    const auto marked = [](const char* Charset, std::string_view Utf8) {
+        return MarkOf(Charset) + encode(Utf8, Charset);
+    };
+    const ByteOrderMark with = ByteOrderMark::Present, without = ByteOrderMark::Absent;
+    const Row rows[] = {
+        {"UTF-8 with a mark", "UTF-8", "C.UTF-8", mark8 + kJapanese, "UTF-8", with, kJapanese},
+        {"UTF-8 with a mark, a stray byte kept", "UTF-8", "C.UTF-8",
+         mark8 + "a\xFF"
+                 "b\r\n",
+         "UTF-8", with, ""},
+        {"UTF-8 with a mark under EUC-JP", "EUC-JP", "ja_JP.EUC-JP", mark8 + kJapanese, "UTF-8", with,
+         kJapanese},
+        {"UTF-16LE with a mark", "UTF-8", "C.UTF-8", marked("UTF-16LE", kJapanese), "UTF-16LE", with,
+         kJapanese},
+        {"UTF-16LE with a mark, three lines", "UTF-8", "C.UTF-8", marked("UTF-16LE", kShort), "UTF-16LE",
+         with, kShort},
+        {"UTF-16BE with a mark", "UTF-8", "C.UTF-8", marked("UTF-16BE", kJapanese), "UTF-16BE", with,
+         kJapanese},
+        {"UTF-16LE", "UTF-8", "C.UTF-8", encode(kJapanese, "UTF-16LE"), "UTF-16LE", without, kJapanese},
+        {"UTF-16BE", "UTF-8", "C.UTF-8", encode(kFrench, "UTF-16BE"), "UTF-16BE", without, kFrench},
+        {"UTF-16LE, three lines", "EUC-JP", "ja_JP.EUC-JP", encode(kShort, "UTF-16LE"), "UTF-16LE", without,
+         kShort},
+        {"UTF-32LE with a mark", "UTF-8", "C.UTF-8", marked("UTF-32LE", kKorean), "UTF-32LE", with, kKorean},
+        {"UTF-32BE with a mark", "UTF-8", "C.UTF-8", marked("UTF-32BE", kShort), "UTF-32BE", with, kShort},
+        {"UTF-32LE", "UTF-8", "C.UTF-8", encode(kJapanese, "UTF-32LE"), "UTF-32LE", without, kJapanese},
+        {"UTF-32BE", "UTF-8", "C.UTF-8", encode(kRussian, "UTF-32BE"), "UTF-32BE", without, kRussian},
+        // Not a whole number of units: the lossless path, which keeps these bytes.
+        {"UTF-16LE cut short", "UTF-8", "C.UTF-8", marked("UTF-16LE", "上下") + "x", "UTF-8", without, ""},
+        {"ISO-2022-JP", "UTF-8", "C.UTF-8", encode(kJapanese, "ISO-2022-JP"), "ISO-2022-JP", without,
+         kJapanese},
+        {"ISO-2022-JP under ja_JP", "UTF-8", "ja_JP.UTF-8", encode("犬と猫\n", "ISO-2022-JP"), "ISO-2022-JP",
+         without, "犬と猫\n"},
+        {"ISO-2022-KR", "UTF-8", "C.UTF-8", encode(kKorean, "ISO-2022-KR"), "ISO-2022-KR", without, kKorean},
+        {"five Shift_JIS words under ja_JP.UTF-8", "UTF-8", "ja_JP.UTF-8", encode(kFiveWords, "CP932"),
+         "CP932", without, kFiveWords},
+        {"five EUC-JP words under ja_JP.UTF-8", "UTF-8", "ja_JP.UTF-8",
+         encode("犬\n猫\n鳥\n山\n川", "EUC-JP"), "EUC-JP", without, "犬\n猫\n鳥\n山\n川"},
+        // Read as CP932, é and d would make one kanji inside a Latin word.
+        {"short Windows-1252 under ja_JP.UTF-8", "UTF-8", "ja_JP.UTF-8",
+         "un ingr\xE9"
+         "dient\n",
+         "UTF-8", without, ""},
+        {"five Shift_JIS words under C.UTF-8", "UTF-8", "C.UTF-8", encode(kFiveWords, "CP932"), "UTF-8",
+         without, ""},
+        {"Big5 under zh_TW.BIG5", "BIG5", "zh_TW.BIG5", encode(kTraditional, "BIG5"), "BIG5", without,
+         kTraditional},
+        {"short Big5 under zh_TW.UTF-8", "UTF-8", "zh_TW.UTF-8", encode("車站\n雨傘", "BIG5"), "BIG5",
+         without, "車站\n雨傘"},
+        // A2 CC reads as 十, which BIG5 writes as A4 51: the two bytes are kept.
+        {"Big5 that does not come back", "BIG5", "zh_TW.BIG5", "\xA2\xCC\r\nx", "BIG5", without, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetLocaleName(r.localeName);
+        spit(path("in.txt"), r.bytes);
+        clsStringArray lines;
+        Codec readIn("X-NONE");
+        ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec(r.locale), lines, &readIn));
+        EXPECT_EQ(readIn.Charset(), r.chosen);
+        EXPECT_EQ(readIn.Mark(), r.mark);
+        if (!r.lines.empty()) {
+            EXPECT_EQ(testtext::contents(lines), linesOf(r.lines));
+        } else {
+            const std::vector<std::u16string> got = testtext::contents(lines);
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::u16string& Line) {
+                return std::any_of(Line.begin(), Line.end(),
+                                   [](char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; });
+            }));
+        }
+        ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, readIn));
+        const std::string expected = r.lines.empty() || r.chosen == "UTF-8" || r.chosen == "BIG5" ||
+                                             r.chosen == "CP932" || r.chosen == "EUC-JP"
+                                         ? normalised(r.bytes)
+                                         : MarkOf(r.mark == with ? r.chosen : std::string()) +
+                                               encode(normalised(r.lines), r.chosen.c_str());
+        EXPECT_EQ(slurp(path("out.txt")), expected);
+    }
+    SetLocaleName("C.UTF-8");
+}
+
+// Sorted, a file with a mark keeps the mark at its start, not with the line
+// that was first.
+TEST_F(CharsetFiles, MarkStaysAtTheStartWhenSorted) {
+    RS_SKIP_WITHOUT_ICONV("UTF-16LE");
+    for (const char* charset : {"UTF-8", "UTF-16LE"}) {
+        SCOPED_TRACE(charset);
+        const std::string mark = MarkOf(charset);
+        spit(path("in.txt"), mark + encode("zebra\r\napple\r\nmango", charset));
+        clsStringArray lines;
+        Codec readIn;
+        ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec("UTF-8"), lines, &readIn));
+        EXPECT_EQ(testtext::contents(lines), linesOf("zebra\napple\nmango"));
+        lines.Sort(0);
+        ASSERT_FALSE(WriteLineFile(path("in.txt"), lines, readIn));
+        EXPECT_EQ(slurp(path("in.txt")), mark + encode("apple\r\nmango\r\nzebra", charset));
+    }
 }

@@ -92,13 +92,16 @@ private slots:
         const QString dir = tmp.path();
         QDir().mkpath(dir + "/sp");
         writeFile(dir + "/sp/plain.txt", "one\ntwo");
-        writeFile(dir + "/sp/with\"quote.txt", "q");
-        writeFile(dir + "/sp/withquote.txt", "one\ntwo");
+        writeFile(dir + "/sp/with\"quote.txt", "one\ntwo");
+        writeFile(dir + "/sp/withquote.txt", "q");
+        writeFile(dir + "/sp/two words.txt", "one\ntwo");
         QFile::link(dir + "/sp/plain.txt", dir + "/sp/link.txt");
         ::mkfifo(QFile::encodeName(dir + "/sp/fifo").constData(), 0600);
         QTest::newRow("plain") << dir + "/sp/plain.txt" << true;
-        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << true;
-        QTest::newRow("quote inside is removed") << dir + "/sp/with\"quote.txt" << true;
+        // The shell has taken out the quoting: a quote left is part of the name.
+        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << false;
+        QTest::newRow("quote inside is kept") << dir + "/sp/with\"quote.txt" << true;
+        QTest::newRow("arguments joined by a blank") << dir + "/sp/two words.txt" << true;
         QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true;
         QTest::newRow("two quoted paths")
             << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
@@ -116,7 +119,7 @@ private slots:
             QCOMPARE(linesOf(w), (QStringList{"one", "two"}));
             QCOMPARE(selected(w), 0);
             QVERIFY(QFileInfo(fileName(w)).isAbsolute());
-            QCOMPARE(fileName(w), QString(arguments).remove('"'));
+            QCOMPARE(fileName(w), arguments);
         } else {
             QCOMPARE(lines(w).GetSize(), 0);
             QCOMPARE(selected(w), -1);

@@ -208,14 +208,15 @@ TEST_F(Hostile, BinaryAndInvalidTextSurviveOpenAndSave) {
             const linefile::Codec codec(charset);
             Spit(Path("in"), c.bytes);
             clsStringArray lines = OldDocument();
-            ASSERT_FALSE(linefile::ReadLineFile(Path("in"), codec, lines));
+            linefile::Codec readIn;
+            ASSERT_FALSE(linefile::ReadLineFile(Path("in"), codec, lines, &readIn));
             const std::string expected = Normalised(c.bytes);
             const auto lfs = std::count(c.bytes.begin(), c.bytes.end(), '\n');
             const bool noText = c.bytes.find_first_not_of('\r') == std::string::npos;
             EXPECT_EQ(lines.GetSize(), noText ? 0 : lfs + 1);
             for (int32_t i = 0; i < lines.GetSize(); ++i)
                 EXPECT_EQ(lines.Element(i).find_first_of(u"\r\n"), std::u16string::npos);
-            ASSERT_FALSE(linefile::WriteLineFile(Path("out"), lines, codec));
+            ASSERT_FALSE(linefile::WriteLineFile(Path("out"), lines, readIn));
             EXPECT_EQ(Slurp(Path("out")), expected);
         }
     }
