@@ -1,6 +1,7 @@
 #include "platform/LongWork.h"
 
 #include "lines/Progress.h"
+#include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 
 #include <QAction>
@@ -176,6 +177,7 @@ public:
         if (m_progress->IsCancelled())
             dropKept();
         m_progress = nullptr;
+        m_messagesAtEnd = MessageCount();
         if (m_closeAsked)
             m_kept.push_back({m_window.data(), KeptClose{}});
         m_closeAsked = false;
@@ -375,15 +377,15 @@ private:
         }
         m_waitActive.invalidate();
         if (std::holds_alternative<KeptClose>(m_kept.front().Input)) {
-            // The window closes once the command has ended; a message it
-            // shows (a save that failed) keeps the window and its document.
+            // The window closes once the command has ended. A message it
+            // shows (a save that failed) keeps the window and its document,
+            // as a dialog does with a close asked for meanwhile.
             if (QApplication::activeModalWidget()) {
-                m_closeHeldByMessage = true;
                 nextStep(50);
                 return;
             }
             m_kept.pop_front();
-            if (std::exchange(m_closeHeldByMessage, false)) {
+            if (MessageCount() != m_messagesAtEnd) {
                 nextStep(0);
                 return;
             }
@@ -454,7 +456,7 @@ private:
     bool m_shown = false;      // the progress window shows
     bool m_closeAsked = false; // a close cancelled the work; the window closes after it
     bool m_closeKept = false;  // a close waits for the save
-    bool m_closeHeldByMessage = false;
+    int m_messagesAtEnd = 0;   // MessageCount() when the work ended
     bool m_listening = false;
     bool m_stepPending = false;
     std::deque<Kept> m_kept;

@@ -10,6 +10,7 @@
 #include "platform/ProgressWindow.h"
 #include "tests/WindowFixture.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -253,6 +254,27 @@ private slots:
         const int at = bar->value();
         QTest::qWait(300);
         QCOMPARE(bar->value(), at);
+    }
+
+    // Closing the window during a save that fails: the message shows and
+    // the window stays, with its document.
+    void closingDuringASaveThatFails() {
+        QVERIFY(QDir(tmp.path()).mkpath("sub"));
+        const QString sub = path("sub/doc.txt");
+        writeFile(sub, "old");
+        const auto w = fourLines();
+        fileName(*w) = sub;
+        gate.install();
+        duringWork(this, gate, [&] {
+            w->close();
+            QVERIFY(QDir(path("sub")).removeRecursively()); // the folder goes away under the save
+            gate.release = true;
+        });
+        w->mnuFileSave->trigger();
+        QCOMPARE(messages.size(), 1);
+        QTest::qWait(300);
+        QVERIFY(w->isVisible());
+        QCOMPARE(linesOf(*w), (QStringList{"a", "b", "c", "d"}));
     }
 
     // Closing the window during a save lets the save end, then closes the
