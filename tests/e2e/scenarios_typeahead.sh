@@ -43,6 +43,11 @@ typeahead_save() {
     four_lines 3 '\r\n' "$1" >"$E2E_TMP/want"
     start_app_on "$f"
     key ctrl+s Down Down Delete
+    if [ -n "${ROWSMITH_STEP_DELAY_MS:-}" ]; then
+        # The keys were kept before the progress window showed; they wait
+        # until it has gone and the main window has the focus again.
+        wait_progress_window >/dev/null || fail "no progress window for the save"
+    fi
     # The save itself wrote a b c d; the Delete came after it.
     for _ in $(seq 100); do
         cmp -s "$f" "$E2E_TMP/saved" && break
@@ -59,8 +64,8 @@ scenario_typeahead_save() {
 
 scenario_typeahead_save_slow() {
     # Long enough for the progress window to show while the keys wait.
-    export ROWSMITH_STEP_DELAY_MS=300
-    typeahead_save 0
+    export ROWSMITH_STEP_DELAY_MS=100
+    typeahead_save 250000
 }
 
 # Ctrl+F finds the first "needle", then F3 Down Delete typed in one go finds
