@@ -184,11 +184,11 @@ private slots:
         QCOMPARE(linesOf(*w), (QStringList{"a", "b", "c", "d"}));
     }
 
-    // A click on the list during the work selects the row afterwards, as
-    // does a wheel turn scroll: they are kept with the keys.
-    void clicksAreKept() {
+    // A click on the list during the work selects the row afterwards, and a
+    // wheel turn over the scroll bar scrolls afterwards: they are kept with
+    // the keys.
+    void clicksAndWheelTurnsAreKept() {
         const auto w = fourLines();
-        gate.install();
         ListSurface* list = surfaceOf(*w);
         int clickY = -1;
         for (int y = 0; y < list->height(); ++y)
@@ -197,13 +197,24 @@ private slots:
                 break;
             }
         QVERIFY(clickY >= 0);
+        fill(*w, QStringList{"a", "b", "c", "d"} + QStringList(996, QStringLiteral("more")));
+        w->DrawLines();
+        QScrollBar* bar = w->vscData;
+        const int top = bar->value();
+        gate.install();
         duringWork(this, gate, [&] {
             QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, clickY));
+            const QPoint at = bar->rect().center();
+            QWheelEvent turn(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &turn);
             QCOMPARE(selected(*w), 0);
+            QCOMPARE(bar->value(), top);
             gate.release = true;
         });
         w->mnuFileSave->trigger();
         QTRY_COMPARE(selected(*w), 3);
+        QTRY_VERIFY(bar->value() > top);
     }
 
     // A toolbar button pressed before the work and released during it comes
