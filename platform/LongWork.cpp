@@ -412,6 +412,8 @@ private:
             // Keys go where the focus is now: a key handed on before may
             // have moved it, or opened a dialog that takes the rest.
             QObject* target = QApplication::focusWidget();
+            if (QWidget* popup = QApplication::activePopupWidget())
+                target = popup->focusWidget() ? popup->focusWidget() : popup;
             if (!target)
                 target = K.Receiver;
             if (!target)
@@ -434,8 +436,16 @@ private:
             modal && static_cast<QWidget*>(receiver)->window() != modal)
             return;
         if (auto* mouse = std::get_if<KeptMouse>(&K.Input)) {
-            QMouseEvent e(mouse->Type, mouse->Local, mouse->Scene, mouse->Global, mouse->Button,
-                          mouse->Buttons, mouse->Modifiers, mouse->Device);
+            // A menu that something handed on opened takes the pointer, as it would have.
+            QPointF local = mouse->Local;
+            QPointF scene = mouse->Scene;
+            if (QWidget* popup = QApplication::activePopupWidget();
+                popup && static_cast<QWidget*>(receiver)->window() != popup) {
+                receiver = popup;
+                local = scene = popup->mapFromGlobal(mouse->Global);
+            }
+            QMouseEvent e(mouse->Type, local, scene, mouse->Global, mouse->Button, mouse->Buttons,
+                          mouse->Modifiers, mouse->Device);
             e.setTimestamp(mouse->Timestamp);
             QCoreApplication::sendEvent(receiver, &e);
         } else if (auto* wheel = std::get_if<KeptWheel>(&K.Input)) {

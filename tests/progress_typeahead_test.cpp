@@ -139,6 +139,21 @@ private slots:
         QCOMPARE(readAll(path("doc.txt")), QByteArray("a\r\nb\r\nc\r\nd"));
     }
 
+    // A menu opened by a kept key takes the keys after it: Alt+E R chooses
+    // Reverse sort.
+    void keptKeysGoToAMenuTheyOpen() {
+        const auto w = fourLines();
+        gate.install();
+        duringWork(this, gate, [&] {
+            press(*w, Qt::Key_E, Qt::AltModifier);
+            press(*w, Qt::Key_R);
+            gate.release = true;
+        });
+        press(*w, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(linesOf(*w), (QStringList{"d", "c", "b", "a"}));
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
     // Once the progress window shows, keys for the main window are dropped;
     // a cancel drops what was kept before it showed.
     void droppedOnceShownOrCancelled_data() {
