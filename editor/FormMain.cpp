@@ -224,13 +224,11 @@ void FormMain::createMenus() {
             action->setObjectName(name);
             action->setShortcut(e.Shortcut);
             this->*e.Member = action;
-            // One command at a time: while long work runs, nothing else may
-            // touch the document (input is held back; this also covers an
-            // item pressed by assistive technology).
-            connect(action, &QAction::triggered, this, [this, Slot = e.Slot] {
-                if (!m_longWork.IsRunning())
-                    (this->*Slot)();
-            });
+            // One command at a time: an item chosen while long work runs (a
+            // toolbar button released meanwhile, assistive technology) waits
+            // for the work to end, as the window's input does.
+            connect(action, &QAction::triggered, this,
+                    [this, Slot = e.Slot] { m_longWork.Perform([this, Slot] { (this->*Slot)(); }); });
         }
     }
 

@@ -45,8 +45,10 @@ void FormMain::SaveFile(const QString& Name) {
         return;
     Progress progress;
     linefile::FileError error;
-    m_longWork.Run(progress, kSaving,
-                   [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); });
+    // Closing the window meanwhile lets the save end first: only its own Cancel stops it.
+    m_longWork.Run(
+        progress, kSaving, [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); },
+        platform::WhenClosed::FinishWork);
     if (error && error.Kind != linefile::ErrorKind::Cancelled)
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
 }

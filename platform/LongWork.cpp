@@ -1,22 +1,40 @@
 #include "platform/LongWork.h"
 
 #include "lines/Progress.h"
+#include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <thread>
+#include <variant>
+
+QT_BEGIN_NAMESPACE
+// The toolkit's own way of offering a key to the application's shortcuts
+// before its widgets, as it does with the keys of the window system; its
+// test library sends keys through it. True when a shortcut took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
+QT_END_NAMESPACE
 
 namespace rowsmith {
 
@@ -26,6 +44,10 @@ namespace {
 
 // How often the bar follows the count.
 constexpr std::chrono::milliseconds kUpdateEvery{100};
+// After the progress window has gone, how long the kept input waits for the
+// window manager to give the main window the focus back (the shortcuts and
+// the keys follow the focus).
+constexpr qint64 kWaitActiveMs = 1500;
 
 bool isInput(QEvent::Type T) {
     switch (T) {
@@ -37,6 +59,7 @@ bool isInput(QEvent::Type T) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -59,80 +82,433 @@ bool isInput(QEvent::Type T) {
     }
 }
 
-// While the work runs: the window and everything in it take no input, and a
-// request to close the window cancels the work and closes it once the work
-// has ended.
+// What was kept, as plain values: the toolkit's events share their points
+// with the ones that follow, so they are made anew when they are handed on.
+struct KeptKey {
+    QEvent::Type Type;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    quint32 ScanCode;
+    quint32 VirtualKey;
+    quint32 NativeModifiers;
+    QString Text;
+    bool AutoRepeat;
+    quint16 Count;
+    quint64 Timestamp;
+};
+struct KeptMouse {
+    QEvent::Type Type;
+    QPointF Local;
+    QPointF Scene;
+    QPointF Global;
+    Qt::MouseButton Button;
+    Qt::MouseButtons Buttons;
+    Qt::KeyboardModifiers Modifiers;
+    quint64 Timestamp;
+    const QPointingDevice* Device;
+};
+struct KeptWheel {
+    QPointF Local;
+    QPointF Global;
+    QPoint PixelDelta;
+    QPoint AngleDelta;
+    Qt::MouseButtons Buttons;
+    Qt::KeyboardModifiers Modifiers;
+    Qt::ScrollPhase Phase;
+    bool Inverted;
+    quint64 Timestamp;
+    const QPointingDevice* Device;
+};
+struct KeptContextMenu {
+    QContextMenuEvent::Reason Reason;
+    QPoint Local;
+    QPoint Global;
+    Qt::KeyboardModifiers Modifiers;
+};
+// A close of the window asked for during a save.
+struct KeptClose {};
+using KeptCommand = std::function<void()>;
+
+struct Kept {
+    QPointer<QObject> Receiver;
+    std::variant<KeptKey, KeptMouse, KeptWheel, KeptContextMenu, KeptClose, KeptCommand> Input;
+};
+
+} // namespace
+
+// Keeps the window's input while work runs and hands it on, in order, once
+// the work has ended. Input that comes while the kept input is handed on
+// waits its turn behind it; what is handed on may start long work again,
+// which then keeps what follows for after it.
 class InputHold : public QObject {
 public:
-    InputHold(QWidget* Window, Progress& P) : m_window(Window), m_progress(P) {
-        qApp->installEventFilter(this);
+    explicit InputHold(QWidget* Window) : m_window(Window) {}
+    ~InputHold() override { stopListening(); }
+
+    void BeginWork(Progress& P, WhenClosed OnClose) {
+        m_progress = &P;
+        m_onClose = OnClose;
+        m_shown = false;
+        m_closeAsked = false;
+        if (!m_listening) {
+            qApp->installEventFilter(this);
+            m_listening = true;
+        }
         // The wait cursor over the window, as before there was a progress window.
-        m_hadCursor = Window->testAttribute(Qt::WA_SetCursor);
-        m_cursor = Window->cursor();
-        Window->setCursor(Qt::WaitCursor);
+        if (m_window) {
+            m_hadCursor = m_window->testAttribute(Qt::WA_SetCursor);
+            m_cursor = m_window->cursor();
+            m_window->setCursor(Qt::WaitCursor);
+        }
     }
-    ~InputHold() override {
-        qApp->removeEventFilter(this);
+
+    // The progress window shows: from now on the main window is as if
+    // behind a modal dialog.
+    void Shown() { m_shown = true; }
+
+    void EndWork() {
         if (m_window) {
             if (m_hadCursor)
                 m_window->setCursor(m_cursor);
             else
                 m_window->unsetCursor();
         }
+        // A cancel drops what was kept: the user changed course.
+        if (m_progress->IsCancelled())
+            dropKept();
+        m_progress = nullptr;
+        m_messagesAtEnd = MessageCount();
+        if (m_closeAsked)
+            m_kept.push_back({m_window.data(), KeptClose{}});
+        m_closeAsked = false;
+        m_closeKept = false;
+        // The focus comes back to the main window once the progress window has gone.
+        if (m_shown)
+            m_waitActive.start();
+        m_shown = false;
+        if (m_kept.empty())
+            stopListening();
+        else
+            nextStep(0);
     }
-    bool CloseRequested() const { return m_closeRequested; }
+
+    void Perform(const std::function<void()>& Command) {
+        if (!m_progress) {
+            Command();
+            return;
+        }
+        // A button released meanwhile chose it: as if the work had been
+        // instant, its command comes after the work.
+        if (!m_shown || m_inRelease > 0)
+            m_kept.push_back({nullptr, Command});
+    }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event == m_passing || !m_window || !Watched->isWidgetType())
+            return false;
         const QEvent::Type type = Event->type();
+        if (m_progress) {
+            if (type == QEvent::Close && Watched == m_window) {
+                Event->ignore();
+                closeDuringWork();
+                return true;
+            }
+            if (!isInput(type) || static_cast<QWidget*>(Watched)->window() != m_window)
+                return false;
+            return hold(Watched, Event, !m_shown);
+        }
+        // Handing on what was kept: what the user gives meanwhile (it comes
+        // from the window system) waits its turn; what is handed on passes.
+        if (!Event->spontaneous())
+            return false;
         if (type == QEvent::Close && Watched == m_window) {
             Event->ignore();
-            m_closeRequested = true;
-            m_progress.Cancel();
+            m_kept.push_back({m_window.data(), KeptClose{}});
             return true;
         }
-        // A key that would trigger a shortcut is taken by the window's own
-        // widget, so that the shortcut stays silent.
-        if (type == QEvent::ShortcutOverride && inWindow(Watched)) {
-            Event->accept();
-            return true;
-        }
-        if (!isInput(type) || !inWindow(Watched))
+        if (!isInput(type))
             return false;
-        // A drag that holds the pointer ends as usual.
-        if (type == QEvent::MouseButtonRelease && Watched == QWidget::mouseGrabber())
-            return false;
-        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
-            Event->ignore();
-        return true;
+        return hold(Watched, Event, true);
     }
 
 private:
-    // Whether Object is the window, one of its widgets, or an action of its menus.
-    bool inWindow(QObject* Object) const {
-        for (QObject* o = Object; o; o = o->parent())
-            if (o->isWidgetType())
-                return static_cast<QWidget*>(o)->window() == m_window;
-        return false;
+    void closeDuringWork() {
+        if (m_onClose == WhenClosed::CancelWork) {
+            m_closeAsked = true;
+            m_progress->Cancel();
+        } else if (!m_closeKept) {
+            m_closeKept = true;
+            m_kept.push_back({m_window.data(), KeptClose{}});
+        }
+    }
+
+    // Keeps Event, drops it, or (a release of a press that was not kept)
+    // hands it on at once. KeepNew: whether new input is kept or dropped.
+    bool hold(QObject* Watched, QEvent* Event, bool KeepNew) {
+        switch (Event->type()) {
+        case QEvent::ShortcutOverride:
+            // The key's shortcut waits with the key.
+            Event->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(Event);
+            const bool press = Event->type() == QEvent::KeyPress;
+            if (press && KeepNew)
+                m_keptKeys.insert(key->key());
+            if (!m_keptKeys.contains(key->key()))
+                return press ? true : deliverNow(Watched, Event);
+            if (!press && !key->isAutoRepeat())
+                m_keptKeys.remove(key->key());
+            m_kept.push_back({Watched, KeptKey{Event->type(), key->key(), key->modifiers(),
+                                               key->nativeScanCode(), key->nativeVirtualKey(),
+                                               key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                               static_cast<quint16>(key->count()), key->timestamp()}});
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(Event);
+            const QEvent::Type type = Event->type();
+            if (type == QEvent::MouseButtonPress && KeepNew)
+                m_keptButtons |= mouse->button();
+            if (type == QEvent::MouseMove ? m_keptButtons == Qt::NoButton
+                                          : !(m_keptButtons & mouse->button())) {
+                // Not part of a kept click.
+                if (type == QEvent::MouseButtonRelease)
+                    return deliverNow(Watched, Event);
+                return m_progress != nullptr || type != QEvent::MouseMove;
+            }
+            if (type == QEvent::MouseButtonRelease)
+                m_keptButtons &= ~mouse->button();
+            m_kept.push_back(
+                {Watched, KeptMouse{type, mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
+                                    mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->timestamp(),
+                                    mouse->pointingDevice()}});
+            return true;
+        }
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(Event);
+            if (KeepNew)
+                m_kept.push_back(
+                    {Watched,
+                     KeptWheel{wheel->position(), wheel->globalPosition(), wheel->pixelDelta(),
+                               wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                               wheel->inverted(), wheel->timestamp(), wheel->pointingDevice()}});
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(Event);
+            if (KeepNew)
+                m_kept.push_back({Watched, KeptContextMenu{menu->reason(), menu->pos(), menu->globalPos(),
+                                                           menu->modifiers()}});
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // A drop cannot wait: the work refuses it; afterwards it goes through.
+            if (!m_progress)
+                return false;
+            Event->ignore();
+            return true;
+        default:
+            // Touch, tablet, input method, help: dropped while work runs.
+            return m_progress != nullptr;
+        }
+    }
+
+    // A button release goes through at once, so that what was pressed
+    // before the work comes up; a command it chooses waits for the work.
+    bool deliverNow(QObject* Watched, QEvent* Event) {
+        if (!m_progress)
+            return false;
+        QEvent* const outer = m_passing;
+        m_passing = Event;
+        ++m_inRelease;
+        QCoreApplication::instance()->notify(Watched, Event);
+        --m_inRelease;
+        m_passing = outer;
+        // It went to the widget and on to its parents as it would have; it goes no further.
+        Event->accept();
+        return true;
+    }
+
+    void dropKept() {
+        m_kept.clear();
+        m_keptKeys.clear();
+        m_keptButtons = Qt::NoButton;
+    }
+
+    void stopListening() {
+        if (m_listening)
+            qApp->removeEventFilter(this);
+        m_listening = false;
+        m_keptKeys.clear();
+        m_keptButtons = Qt::NoButton;
+    }
+
+    void nextStep(int AfterMs) {
+        if (m_stepPending)
+            return;
+        m_stepPending = true;
+        QTimer::singleShot(AfterMs, this, [this] {
+            m_stepPending = false;
+            step();
+        });
+    }
+
+    // Hands on the next kept input.
+    void step() {
+        if (m_progress)
+            return; // long work started by what was handed on keeps the rest for after it
+        if (m_kept.empty() || !m_window || !m_window->isVisible()) {
+            m_kept.clear();
+            stopListening();
+            return;
+        }
+        if (m_waitActive.isValid() && !m_window->isActiveWindow() &&
+            !m_waitActive.hasExpired(kWaitActiveMs)) {
+            nextStep(20);
+            return;
+        }
+        m_waitActive.invalidate();
+        if (std::holds_alternative<KeptClose>(m_kept.front().Input)) {
+            // The window closes once the command has ended. A message it
+            // shows (a save that failed) keeps the window and its document,
+            // as a dialog does with a close asked for meanwhile.
+            if (QApplication::activeModalWidget()) {
+                nextStep(50);
+                return;
+            }
+            m_kept.pop_front();
+            if (MessageCount() != m_messagesAtEnd) {
+                nextStep(0);
+                return;
+            }
+            dropKept();
+            stopListening();
+            m_window->close();
+            return;
+        }
+        Kept next = std::move(m_kept.front());
+        m_kept.pop_front();
+        handOn(next);
+        if (m_kept.empty() && !m_progress)
+            stopListening();
+        else if (!m_kept.empty())
+            nextStep(0);
+    }
+
+    void handOn(Kept& K) {
+        if (auto* command = std::get_if<KeptCommand>(&K.Input)) {
+            (*command)();
+            return;
+        }
+        if (auto* key = std::get_if<KeptKey>(&K.Input)) {
+            // Keys go where the focus is now: a key handed on before may
+            // have moved it, or opened a dialog that takes the rest.
+            QObject* target = QApplication::focusWidget();
+            if (QWidget* popup = QApplication::activePopupWidget())
+                target = popup->focusWidget() ? popup->focusWidget() : popup;
+            if (!target)
+                target = K.Receiver;
+            if (!target)
+                return;
+            if (key->Type == QEvent::KeyPress &&
+                qt_sendShortcutOverrideEvent(target, key->Timestamp, key->Key, key->Modifiers, key->Text,
+                                             key->AutoRepeat, key->Count))
+                return; // a shortcut took it
+            QKeyEvent e(key->Type, key->Key, key->Modifiers, key->ScanCode, key->VirtualKey,
+                        key->NativeModifiers, key->Text, key->AutoRepeat, key->Count);
+            e.setTimestamp(key->Timestamp);
+            QCoreApplication::sendEvent(target, &e);
+            return;
+        }
+        QObject* receiver = K.Receiver;
+        if (!receiver)
+            return;
+        // A dialog that something handed on opened blocks the window under it.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && static_cast<QWidget*>(receiver)->window() != modal)
+            return;
+        if (auto* mouse = std::get_if<KeptMouse>(&K.Input)) {
+            // A menu that something handed on opened takes the pointer, as it would have.
+            QPointF local = mouse->Local;
+            QPointF scene = mouse->Scene;
+            if (QWidget* popup = QApplication::activePopupWidget();
+                popup && static_cast<QWidget*>(receiver)->window() != popup) {
+                receiver = popup;
+                local = scene = popup->mapFromGlobal(mouse->Global);
+            }
+            QMouseEvent e(mouse->Type, local, scene, mouse->Global, mouse->Button, mouse->Buttons,
+                          mouse->Modifiers, mouse->Device);
+            e.setTimestamp(mouse->Timestamp);
+            QCoreApplication::sendEvent(receiver, &e);
+        } else if (auto* wheel = std::get_if<KeptWheel>(&K.Input)) {
+            QWheelEvent e(wheel->Local, wheel->Global, wheel->PixelDelta, wheel->AngleDelta, wheel->Buttons,
+                          wheel->Modifiers, wheel->Phase, wheel->Inverted, Qt::MouseEventNotSynthesized,
+                          wheel->Device);
+            e.setTimestamp(wheel->Timestamp);
+            QCoreApplication::sendEvent(receiver, &e);
+        } else if (auto* menu = std::get_if<KeptContextMenu>(&K.Input)) {
+            QContextMenuEvent e(menu->Reason, menu->Local, menu->Global, menu->Modifiers);
+            QCoreApplication::sendEvent(receiver, &e);
+        }
     }
 
     QPointer<QWidget> m_window;
-    Progress& m_progress;
+    Progress* m_progress = nullptr; // the work under way, else null
+    WhenClosed m_onClose = WhenClosed::CancelWork;
+    bool m_shown = false;      // the progress window shows
+    bool m_closeAsked = false; // a close cancelled the work; the window closes after it
+    bool m_closeKept = false;  // a close waits for the save
+    int m_messagesAtEnd = 0;   // MessageCount() when the work ended
+    bool m_listening = false;
+    bool m_stepPending = false;
+    std::deque<Kept> m_kept;
+    QSet<int> m_keptKeys;                          // keys whose press was kept: their release goes with it
+    Qt::MouseButtons m_keptButtons = Qt::NoButton; // the same for the pointer's buttons
+    QEvent* m_passing = nullptr;                   // a release going through at once
+    int m_inRelease = 0;
+    QElapsedTimer m_waitActive;
     bool m_hadCursor = false;
     QCursor m_cursor;
-    bool m_closeRequested = false;
+};
+
+namespace {
+
+// The work's span in the hold.
+class Holding {
+public:
+    Holding(InputHold& Hold, Progress& P, WhenClosed OnClose) : m_hold(Hold) { m_hold.BeginWork(P, OnClose); }
+    ~Holding() { m_hold.EndWork(); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    InputHold& m_hold;
 };
 
 } // namespace
 
-LongWork::LongWork(QWidget* Window) : m_window(Window) {}
+LongWork::LongWork(QWidget* Window) : m_window(Window), m_hold(std::make_unique<InputHold>(Window)) {}
+
+LongWork::~LongWork() = default;
 
 void LongWork::Cancel() {
     if (m_progress)
         m_progress->Cancel();
 }
 
-bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>& Work) {
+void LongWork::Perform(const std::function<void()>& Command) {
+    m_hold->Perform(Command);
+}
+
+bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>& Work, WhenClosed OnClose) {
     if (m_progress) {
         // One at a time: the window takes no input while work runs.
         P.Cancel();
@@ -140,9 +516,8 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
     }
     m_progress = &P;
     bool failed = false;
-    bool closeRequested = false;
     {
-        InputHold hold(m_window, P);
+        const Holding hold(*m_hold, P, OnClose);
         QEventLoop loop;
         std::atomic<bool> finished{false};
         std::thread worker([&] {
@@ -168,6 +543,7 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
             const QRect over =
                 m_window->isVisible() ? m_window->frameGeometry() : m_window->screen()->availableGeometry();
             m_shown->move(over.center() - m_shown->rect().center());
+            m_hold->Shown();
             m_shown->show();
         });
         show.start(kShowAfter);
@@ -180,7 +556,6 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
 
         loop.exec();
         worker.join();
-        closeRequested = hold.CloseRequested();
     }
     if (m_shown) {
         m_shown->hide();
@@ -188,8 +563,6 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
         m_shown = nullptr;
     }
     m_progress = nullptr;
-    if (closeRequested && m_window)
-        QMetaObject::invokeMethod(m_window, &QWidget::close, Qt::QueuedConnection);
     return !failed && !P.IsCancelled();
 }
 

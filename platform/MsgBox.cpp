@@ -159,7 +159,16 @@ void SetMsgBoxHook(MsgBoxHook Hook) {
     hook() = std::move(Hook);
 }
 
+namespace {
+int g_messageCount = 0;
+} // namespace
+
+int MessageCount() {
+    return g_messageCount;
+}
+
 void MsgBox(QWidget* Owner, const QString& Text) {
+    ++g_messageCount;
     if (hook()) {
         hook()(Text);
         return;

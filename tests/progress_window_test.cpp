@@ -341,8 +341,9 @@ private slots:
         }
     }
 
-    // Closing the main window while work runs cancels the work, then closes
-    // the window as Exit does; the file is as it was.
+    // Closing the main window while work other than a save runs cancels the
+    // work, then closes the window as Exit does; the document and the file
+    // are as they were.
     void closingTheWindowCancelsFirst() {
         const std::unique_ptr<FormMain> w = prepared();
         const State before = stateOf(*w);
@@ -356,9 +357,10 @@ private slots:
             // Still open while the work puts things back.
             QVERIFY(w->isVisible());
         });
-        w->mnuFileSave->trigger();
+        w->mnuEditSort->trigger();
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(messages.isEmpty());
+        QCOMPARE(linesOf(*w), before.lines);
         QCOMPARE(readAll(path("doc.txt")), before.onDisk);
         QCOMPARE(folder(), before.folder);
     }
