@@ -23,9 +23,12 @@ void FormMain::OpenFile(const QString& Name) {
     clsStringArray read;
     linefile::Codec readIn;
     linefile::FileError error;
-    if (!m_longWork.Run(progress, kOpening,
-                        [&] { error = filecommands::ReadDocument(Name, read, readIn, &progress); }))
-        return; // cancelled: the document, its name, its character set and the view stay as they were
+    const bool done = m_longWork.Run(
+        progress, kOpening, [&] { error = filecommands::ReadDocument(Name, read, readIn, &progress); });
+    if (progress.IsCancelled())
+        return; // the document, its name, its character set and the view stay as they were
+    if (!done && !error)
+        error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error) {
         // The document, its name, its character set and the view stay as they were.
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Reading, m_charset);
@@ -45,8 +48,10 @@ void FormMain::SaveFile(const QString& Name) {
         return;
     Progress progress;
     linefile::FileError error;
-    m_longWork.Run(progress, kSaving,
-                   [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); });
+    const bool done = m_longWork.Run(
+        progress, kSaving, [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); });
+    if (!done && !error && !progress.IsCancelled())
+        error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error && error.Kind != linefile::ErrorKind::Cancelled)
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
 }

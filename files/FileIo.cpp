@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 
 namespace rowsmith {
 
@@ -15,6 +17,8 @@ namespace {
 // Atomic: a file is read on two threads, and either may meet a fault.
 std::array<std::atomic<int>, size_t(Step::Count)> armed{};
 std::array<std::atomic<int>, size_t(Step::Count)> armedTimes{};
+// 0: nothing; else 1 + the Thrown value.
+std::array<std::atomic<int>, size_t(Step::Count)> armedThrow{};
 size_t transferLimit = 0;
 size_t lineLimit = 0;
 } // namespace
@@ -22,6 +26,9 @@ size_t lineLimit = 0;
 void FailAt(Step S, int Errno, int Times) {
     armed[size_t(S)] = Errno;
     armedTimes[size_t(S)] = Times;
+}
+void ThrowAt(Step S, Thrown What) {
+    armedThrow[size_t(S)] = 1 + int(What);
 }
 void LimitTransfers(size_t MaxBytes) {
     transferLimit = MaxBytes;
@@ -31,7 +38,7 @@ void LimitLines(size_t MaxLines) {
 }
 void Reset() {
     for (size_t i = 0; i < armed.size(); ++i)
-        armed[i] = armedTimes[i] = 0;
+        armed[i] = armedTimes[i] = armedThrow[i] = 0;
     transferLimit = 0;
     lineLimit = 0;
 }
@@ -65,6 +72,11 @@ FileError FromErrno(int E) {
 
 bool Injected(testing::Step S) {
     const size_t i = size_t(S);
+    if (const int what = testing::armedThrow[i].exchange(0)) {
+        if (what - 1 == int(testing::Thrown::BadAlloc))
+            throw std::bad_alloc();
+        throw std::runtime_error("injected");
+    }
     int left = testing::armedTimes[i].load(std::memory_order_relaxed);
     while (left > 0 && !testing::armedTimes[i].compare_exchange_weak(left, left - 1)) {
     }

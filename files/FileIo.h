@@ -20,7 +20,8 @@ inline FileError LastError() {
     return FromErrno(errno);
 }
 
-// True (with errno set) when a test armed a failure for S.
+// True (with errno set) when a test armed a failure for S; throws when a
+// test armed an exception for S.
 bool Injected(testing::Step S);
 // How many bytes one read or write may move: at most 1 GiB, fewer when a test limits transfers.
 size_t TransferSize(size_t Left);

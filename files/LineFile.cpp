@@ -3,6 +3,7 @@
 #include "files/CharsetDetect.h"
 #include "files/FileIo.h"
 #include "files/LineFileTesting.h"
+#include "files/MemoryRoom.h"
 #include "files/SafeSave.h"
 #include "files/TextCodecs.h"
 
@@ -42,6 +43,25 @@ size_t transferSize(size_t Left) {
 }
 FileError lastError() {
     return detail::LastError();
+}
+
+// OutOfMemory for reading a file that takes Needed bytes, with the memory left.
+FileError noRoom(uint64_t Needed) {
+    FileError e{ErrorKind::OutOfMemory, ENOMEM};
+    e.Needed = Needed;
+    e.Available = MemoryLeft().value_or(0);
+    return e;
+}
+
+// OutOfMemory before the reading takes Needed bytes that are not left.
+FileError checkRoom(uint64_t Needed) {
+    const std::optional<uint64_t> left = MemoryLeft();
+    if (!left || *left >= Needed)
+        return {};
+    FileError e{ErrorKind::OutOfMemory, ENOMEM};
+    e.Needed = Needed;
+    e.Available = *left;
+    return e;
 }
 
 // A malloc'd byte buffer that can grow in place (realloc moves big blocks by remapping).
@@ -451,8 +471,10 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
     if (flags >= 0)
         ::fcntl(f.get(), F_SETFL, flags & ~O_NONBLOCK);
 
+    const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
+    if (const FileError e = checkRoom(MemoryToRead(expected)))
+        return e;
     try {
-        const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
         if (P)
             P->SetTotal(int64_t(expected));
         clsStringArray lines;
@@ -477,6 +499,8 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         }
         if (undecodable) {
             // Read as bytes, then converted: two stages of the work.
+            if (const FileError e = checkRoom(MemoryToConvert(expected)))
+                return e;
             if (P)
                 P->SetStage(0, 2);
             ByteBuffer bytes;
@@ -494,7 +518,7 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         if (ReadIn)
             *ReadIn = readIn;
     } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+        return noRoom(MemoryToRead(expected));
     }
     return {};
 }
@@ -567,6 +591,18 @@ std::string printablePath(const std::string& Path) {
     return out;
 }
 
+// A count of bytes in MB (10^6), rounded up: "1 MB", "2,345 MB".
+std::string megabytes(uint64_t Bytes) {
+    const std::string digits = std::to_string((Bytes + 999999) / 1000000);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + " MB";
+}
+
 std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
@@ -585,6 +621,13 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     case ErrorKind::NoSpace:
         return "ディスクの空き容量が足りません。";
     case ErrorKind::OutOfMemory:
+        if (Error.Needed != 0) {
+            std::string text =
+                "メモリが足りません。このファイルを開くには約 " + megabytes(Error.Needed) + " 必要です";
+            if (Error.Available != 0)
+                text += "（残りは約 " + megabytes(Error.Available) + "）";
+            return text + "。";
+        }
         return "メモリが足りません。";
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";

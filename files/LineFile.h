@@ -9,6 +9,7 @@
 #include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ struct FileError {
     // A save that failed after it began to overwrite the file in place: the
     // complete copy of the old content it made first (empty otherwise).
     std::string KeptCopy;
+    // A file that does not fit in memory (OutOfMemory while reading): the
+    // bytes its reading takes, and those that were left (0 when unknown).
+    uint64_t Needed = 0;
+    uint64_t Available = 0;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 

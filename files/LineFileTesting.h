@@ -1,4 +1,5 @@
-// Fault injection for the tests of ReadLineFile and WriteLineFile.
+// Fault injection for the tests of ReadLineFile and WriteLineFile: a step
+// can fail with an error number or throw.
 #pragma once
 
 #include <cerrno>
@@ -38,6 +39,10 @@ enum class Step {
 
 // The next Times times the operation reaches S it fails with Errno.
 void FailAt(Step S, int Errno = EIO, int Times = 1);
+// What ThrowAt throws: what a failed allocation throws, or any other exception.
+enum class Thrown { BadAlloc, Other };
+// The next time the operation reaches S it throws instead.
+void ThrowAt(Step S, Thrown What = Thrown::BadAlloc);
 // Every write and read moves at most MaxBytes (0: no limit), to exercise short transfers.
 void LimitTransfers(size_t MaxBytes);
 // Files of more than MaxLines lines are refused as TooManyLines (0: the real limit).

@@ -1,20 +1,25 @@
 #include "files/SafeSave.h"
 
 #include "files/FileIo.h"
+#include "files/PathText.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -36,14 +41,80 @@ std::string folderOf(const std::string& Path) {
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-// Where the copy of the old content goes when the file's own folder cannot take it.
-std::string temporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = dir && dir[0] == '/' ? dir : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+// Where the copy of the old content goes when the file's own folder cannot
+// take it: the user's state folder, which outlives a reboot (a temporary
+// folder may be emptied at boot, with the only copy of the old content).
+// Made on demand, readable only by the user; empty when there is no home.
+std::string stateFolder() {
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string h = home && home[0] == '/' ? home : "";
+        if (h.empty())
+            if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+                h = pw->pw_dir;
+        if (h.empty())
+            return {};
+        base = h + "/.local/state";
+    }
+    std::string folder = base + "/rowsmith";
+    // Each missing folder on the way, as the XDG rules say: readable only by the user.
+    for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1))
+        (void)::mkdir(folder.substr(0, folder.find('/', at + 1)).c_str(), 0700);
+    return folder + "/";
 }
+
+// A file this save made, removed when the save leaves it by a failure or an
+// exception; Keep() when it is to stay.
+class MadeFile {
+public:
+    explicit MadeFile(std::string Path) : m_path(std::move(Path)) {}
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    ~MadeFile() {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    void Keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+// An exception as a failure of the save.
+FileError fromException(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::bad_alloc&) {
+        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return {ErrorKind::Io, 0};
+    }
+}
+
+// Saves under way in this process (see SaveUnderWay).
+std::mutex savesLock;
+std::condition_variable savesDone;
+int savesUnderWay = 0;
+
+class SaveUnderWayMark {
+public:
+    SaveUnderWayMark() {
+        const std::lock_guard<std::mutex> hold(savesLock);
+        ++savesUnderWay;
+    }
+    ~SaveUnderWayMark() {
+        {
+            const std::lock_guard<std::mutex> hold(savesLock);
+            --savesUnderWay;
+        }
+        savesDone.notify_all();
+    }
+    SaveUnderWayMark(const SaveUnderWayMark&) = delete;
+    SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
+};
 
 // Follows symbolic links to the file they finally name (which need not exist yet).
 FileError resolveTarget(const std::string& Path, std::string& Target) {
@@ -140,8 +211,8 @@ FileError flush(int F, Step Fault) {
 FileError fromSource(const ContentSource& Source, const ContentSink& Sink) {
     try {
         return Source(Sink);
-    } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return fromException(std::current_exception());
     }
 }
 
@@ -273,10 +344,8 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
             return std::nullopt; // a folder the user cannot write to
         return e;
     }
-    const auto discard = [&] {
-        f.reset(-1);
-        ::unlink(temp.c_str());
-    };
+    MadeFile made(temp);
+    const auto discard = [&] { f.reset(-1); };
     // The owner first: if it cannot be given (only root gives files away), no content is written in vain.
     if (Old) {
         struct stat now {};
@@ -320,6 +389,7 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         discard();
         return e;
     }
+    made.Keep(); // it is the file now
     syncFolder(Target);
     return FileError{};
 }
@@ -336,6 +406,7 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         Copy.clear();
         return e;
     }
+    MadeFile made(Copy);
     try {
         constexpr size_t kBuffer = size_t(1) << 20;
         const std::unique_ptr<char[]> buffer(new char[kBuffer]);
@@ -361,8 +432,8 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
                 break;
             at += n;
         }
-    } catch (const std::bad_alloc&) {
-        e = {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        e = fromException(std::current_exception());
     }
     if (!e)
         e = flush(c.get(), Step::FsyncCopy);
@@ -370,24 +441,28 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         e = closeFile(c, Step::Close);
     if (e) {
         c.reset(-1);
-        ::unlink(Copy.c_str());
         Copy.clear();
         return e;
     }
+    made.Keep();
     syncFolder(Copy);
     return {};
 }
 
-// The copy beside the target, or else in the temporary folder. When both
-// fail, the failure beside the target is the one to tell.
+// The copy beside the target, or else in the user's state folder, named by
+// its full path. When both fail, the failure beside the target is the one to tell.
 FileError makeCopy(const std::string& Target, int Old, std::string& Copy, Progress* P) {
     const std::string folder = folderOf(Target);
     const std::string name = Target.substr(folder.size());
     const FileError first = copyInto(folder, name, Old, Copy, P);
     if (first.Kind == ErrorKind::Cancelled)
         return first;
-    if (first && copyInto(temporaryFolder(), name, Old, Copy, P))
-        return first;
+    if (first) {
+        const std::string state = stateFolder();
+        if (state.empty() || copyInto(state, name, Old, Copy, P))
+            return first;
+    }
+    Copy = AbsolutePath(Copy);
     return {};
 }
 
@@ -430,8 +505,8 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
                     detail::WriteAll(F, std::string_view(buffer.get(), size_t(n)), Step::RestoreInPlace))
                 return e;
         }
-    } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return fromException(std::current_exception());
     }
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
@@ -440,6 +515,53 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
     const struct timespec times[2] = {Before.st_atim, Before.st_mtim};
     (void)::futimens(F, times);
     return flush(F, Step::FsyncInPlace);
+}
+
+// Writes the new content (Size bytes) over the file whose old content is in
+// Copy. Touched tells whether it began to overwrite it; a failure after that
+// keeps the copy, unless a cancel put the old content back.
+FileError overwrite(const std::string& Target, const ContentSource& Source, Progress* P, uint64_t Size,
+                    const struct stat& Before, const Attributes* BeforeAttributes, const std::string& Copy,
+                    bool& Touched) {
+    if (Injected(Step::OpenInPlace))
+        return LastError();
+    Fd f(::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (f.get() < 0)
+        return LastError();
+    if (Size > 0 &&
+        (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(Size)) != 0) &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return LastError();
+
+    if (IsCancelled(P))
+        return {ErrorKind::Cancelled, 0};
+
+    // From here on the old content may live on only in the copy.
+    Touched = true;
+    if (P)
+        P->SetStage(1, 2);
+    FileError e = writeContent(f.get(), Source, Step::WriteInPlace, P);
+    if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(Size)) != 0))
+        e = LastError();
+    if (!e) {
+        restoreAfterWriting(f.get(), Before, BeforeAttributes);
+        e = flush(f.get(), Step::FsyncInPlace);
+    }
+    // The last moment a cancel can undo the save: the old content goes back
+    // before the copy goes.
+    if (!e && IsCancelled(P))
+        e = {ErrorKind::Cancelled, 0};
+    if (e.Kind == ErrorKind::Cancelled) {
+        FileError back = putBack(f.get(), Copy, Before, BeforeAttributes);
+        if (!back)
+            back = closeFile(f, Step::CloseInPlace);
+        if (!back)
+            Touched = false; // whole again
+        return back ? back : e;
+    }
+    if (!e)
+        e = closeFile(f, Step::CloseInPlace);
+    return e;
 }
 
 FileError saveInPlace(const std::string& Target, const ContentSource& Source, Progress* P) {
@@ -467,60 +589,26 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source, Pr
     std::string copy;
     if (FileError e = makeCopy(Target, old.get(), copy, P))
         return e;
-    const auto dropCopy = [&](FileError E) {
-        ::unlink(copy.c_str());
-        return E;
-    };
-
-    if (Injected(Step::OpenInPlace))
-        return dropCopy(LastError());
-    Fd f(::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (f.get() < 0)
-        return dropCopy(LastError());
-    if (size > 0 &&
-        (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0) &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return dropCopy(LastError());
-
-    if (IsCancelled(P))
-        return dropCopy({ErrorKind::Cancelled, 0});
-
-    // From here on the old content may live on only in the copy.
-    if (P)
-        P->SetStage(1, 2);
-    FileError e = writeContent(f.get(), Source, Step::WriteInPlace, P);
-    if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(size)) != 0))
-        e = LastError();
-    if (!e) {
-        restoreAfterWriting(f.get(), before, haveAttributes ? &attributes : nullptr);
-        e = flush(f.get(), Step::FsyncInPlace);
+    MadeFile made(copy);
+    bool touched = false; // whether the old content may live on only in the copy
+    FileError e;
+    try {
+        e = overwrite(Target, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy, touched);
+    } catch (...) {
+        e = fromException(std::current_exception());
     }
-    // The last moment a cancel can undo the save: the old content goes back
-    // before the copy goes.
-    if (!e && IsCancelled(P))
-        e = {ErrorKind::Cancelled, 0};
-    if (e.Kind == ErrorKind::Cancelled) {
-        FileError back = putBack(f.get(), copy, before, haveAttributes ? &attributes : nullptr);
-        if (!back)
-            back = closeFile(f, Step::CloseInPlace);
-        if (back) {
-            back.KeptCopy = copy;
-            return back;
-        }
-        return dropCopy(e);
-    }
-    if (!e)
-        e = closeFile(f, Step::CloseInPlace);
-    if (e) {
+    if (e && touched) {
+        made.Keep();
         e.KeptCopy = copy;
-        return e;
     }
-    return dropCopy({});
+    return e;
 }
 
 } // namespace
 
-FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
+namespace {
+
+FileError saveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
     if (Path.empty())
         return FromErrno(ENOENT);
     if (P)
@@ -552,6 +640,28 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progr
         if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source, P))
             return *done;
     return saveInPlace(target, Source, P);
+}
+
+} // namespace
+
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
+    const SaveUnderWayMark mark;
+    try {
+        return saveSafely(Path, Source, P);
+    } catch (...) {
+        // Every file the save made has gone; a copy it keeps is named by the road that made it.
+        return fromException(std::current_exception());
+    }
+}
+
+bool SaveUnderWay() {
+    const std::lock_guard<std::mutex> hold(savesLock);
+    return savesUnderWay > 0;
+}
+
+void WaitForSaves() {
+    std::unique_lock<std::mutex> hold(savesLock);
+    savesDone.wait(hold, [] { return savesUnderWay == 0; });
 }
 
 } // namespace linefile

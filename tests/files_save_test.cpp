@@ -4,6 +4,7 @@
 // fails leaves the old file or a named, complete copy of it.
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
+#include "files/SafeSave.h"
 
 #include "tests/TestText.h"
 
@@ -169,6 +170,15 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
         ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        // Copies that do not fit beside the file go to the state folder; a
+        // temporary folder never takes one.
+        fs::create_directory(path("state"));
+        fs::create_directory(path("state/rowsmith"));
+        ::chmod(path("state").c_str(), 01777);
+        ::chmod(path("state/rowsmith").c_str(), 01777);
+        const char* state = std::getenv("XDG_STATE_HOME");
+        m_oldState = state ? std::optional<std::string>(state) : std::nullopt;
+        ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
     }
     void TearDown() override {
         linefile::testing::Reset();
@@ -176,6 +186,10 @@ protected:
             ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        if (m_oldState)
+            ::setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -190,6 +204,7 @@ protected:
 
     std::string m_dir;
     std::optional<std::string> m_oldTmp;
+    std::optional<std::string> m_oldState;
 };
 
 } // namespace
@@ -273,6 +288,7 @@ TEST_F(SafeSave, KeepsTheFilesIdentity) {
         }
         EXPECT_EQ(entries(c.folder), before);
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
     }
 }
 
@@ -315,7 +331,7 @@ TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
         EXPECT_EQ(now.gid, old.gid);
         EXPECT_EQ(now.mode, old.mode);
         EXPECT_EQ(now.attributes, old.attributes);
-        EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "tmp"}));
+        EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "state", "tmp"}));
     }
 }
 
@@ -360,10 +376,11 @@ TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
         EXPECT_EQ(e.Errno, c.error);
         EXPECT_EQ(identityOf(doc).links, 2u);
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
         if (!c.touched) {
             EXPECT_TRUE(e.KeptCopy.empty());
             EXPECT_EQ(slurp(doc), kOld);
-            EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+            EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
             continue;
         }
         ASSERT_FALSE(e.KeptCopy.empty());
@@ -372,20 +389,21 @@ TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
         EXPECT_EQ(identityOf(e.KeptCopy).mode, 0600u);
         const std::string message = linefile::DescribeError(e, doc, linefile::FileAccess::Writing);
         EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
-        EXPECT_EQ(entries("").size(), 4u);
+        EXPECT_EQ(entries("").size(), 5u);
         fs::remove(e.KeptCopy);
     }
-    // A copy that cannot be made beside the file is made in the temporary
+    // A copy that cannot be made beside the file is made in the state
     // folder, and goes once the save is done.
     linefile::testing::FailAt(Step::CreateCopy, ENOSPC);
     ASSERT_FALSE(linefile::WriteLineFile(doc, newDocument(), linefile::Codec()));
     EXPECT_TRUE(slurp(other) == newBytes()) << "the other name does not see the new content";
-    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
     EXPECT_TRUE(entries("tmp").empty());
+    EXPECT_TRUE(entries("state/rowsmith").empty());
 }
 
 // A copy that cannot be made anywhere (here: a folder that cannot be written
-// to and no temporary folder) stops the save before the file is touched.
+// to and a state folder that cannot be made) stops the save before the file is touched.
 TEST_F(SafeSave, NoRoomForTheCopyStopsTheSave) {
     if (!root())
         GTEST_SKIP() << "needs root to save as another user";
@@ -393,10 +411,87 @@ TEST_F(SafeSave, NoRoomForTheCopyStopsTheSave) {
     const std::string doc = path("ro/doc.txt");
     spit(doc, kOld);
     ASSERT_EQ(::chown(doc.c_str(), kNobody, kNoGroup), 0);
-    ::setenv("TMPDIR", path("missing").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", path("missing").c_str(), 1);
     const FileError e = saveAs(Saver::Nobody, doc, newDocument());
     EXPECT_EQ(e.Kind, ErrorKind::PermissionDenied);
     EXPECT_TRUE(e.KeptCopy.empty());
     EXPECT_EQ(slurp(doc), kOld);
     EXPECT_EQ(entries("ro"), std::set<std::string>{"doc.txt"});
+}
+
+// An exception at any step of either road (a failed allocation, or any
+// other) is a failure like the others: the file holds its old content, or
+// the failure names the complete copy of it; nothing else is left behind,
+// and the save no longer counts as under way.
+TEST_F(SafeSave, AThrowAtAnyStepIsAFailure) {
+    using linefile::testing::Thrown;
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    const std::string bytes = newBytes();
+    for (const bool linked : {false, true}) {
+        for (int step = int(Step::CreateTemp); step < int(Step::Count); ++step) {
+            for (const Thrown what : {Thrown::BadAlloc, Thrown::Other}) {
+                SCOPED_TRACE(std::string(linked ? "in place" : "by rename") + ", step " +
+                             std::to_string(step) +
+                             (what == Thrown::BadAlloc ? ", bad_alloc" : ", other exception"));
+                fs::remove(doc);
+                fs::remove(other);
+                spit(doc, kOld);
+                if (linked) {
+                    ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0);
+                }
+                const std::set<std::string> before = entries("");
+                linefile::testing::LimitTransfers(4096);
+                linefile::testing::ThrowAt(Step(step), what);
+                const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+                linefile::testing::Reset();
+                EXPECT_FALSE(linefile::SaveUnderWay());
+                if (!e) { // a step this road does not take
+                    EXPECT_TRUE(slurp(doc) == bytes);
+                } else if (e.KeptCopy.empty()) {
+                    EXPECT_EQ(e.Kind, what == Thrown::BadAlloc ? ErrorKind::OutOfMemory : ErrorKind::Io);
+                    EXPECT_EQ(slurp(doc), kOld);
+                } else {
+                    EXPECT_TRUE(linked);
+                    EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(m_dir));
+                    EXPECT_EQ(slurp(e.KeptCopy), kOld);
+                    fs::remove(e.KeptCopy);
+                }
+                EXPECT_EQ(entries(""), before);
+                EXPECT_TRUE(entries("tmp").empty());
+                EXPECT_TRUE(entries("state/rowsmith").empty());
+            }
+        }
+    }
+}
+
+// The copy goes to the state folder, named by its full path, when the
+// file's folder cannot take it; the state folder is made when missing, and
+// is $HOME/.local/state/rowsmith without XDG_STATE_HOME.
+TEST_F(SafeSave, TheCopyGoesToTheStateFolder) {
+    const std::string doc = path("doc.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::link(doc.c_str(), path("other.txt").c_str()), 0);
+    fs::create_directory(path("home"));
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> oldHome = home ? std::optional<std::string>(home) : std::nullopt;
+    ::setenv("HOME", path("home").c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
+    // The copy cannot be made beside the file; then the write over the file fails.
+    linefile::testing::FailAt(Step::CreateCopy, EACCES);
+    linefile::testing::FailAt(Step::WriteInPlace, EIO);
+    ::chdir(m_dir.c_str());
+    const FileError e = linefile::WriteLineFile("doc.txt", newDocument(), linefile::Codec());
+    linefile::testing::Reset();
+    if (oldHome)
+        ::setenv("HOME", oldHome->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ::chdir("/");
+    ASSERT_EQ(e.Kind, ErrorKind::Io);
+    EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(path("home/.local/state/rowsmith")));
+    EXPECT_EQ(slurp(e.KeptCopy), kOld);
+    EXPECT_EQ(identityOf(path("home/.local/state/rowsmith")).mode, 0700u);
+    const std::string message = linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+    EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
 }
