@@ -1,5 +1,6 @@
 // Open..., Save, Save As..., the start-up file and file drop, through the window.
 #include "editor/FormMain.h"
+#include "files/LineFileTesting.h"
 #include "platform/MsgBox.h"
 #include "tests/WindowFixture.h"
 
@@ -237,6 +238,53 @@ private slots:
         QCOMPARE(messages.size(), 3);
         QVERIFY(messages[2].contains(QStringLiteral("保存できませんでした")));
         QVERIFY(!QFile::exists(dir + "/no"));
+    }
+
+    // Whatever a read or a save throws is a message for that command: the
+    // document and the file stay as they were.
+    void aThrowInTheWorkIsAMessage() {
+        using linefile::testing::Step;
+        using linefile::testing::Thrown;
+        const QString dir = tmp.path() + "/throw";
+        QDir().mkpath(dir);
+        writeFile(dir + "/doc.txt", "keep\r\nme");
+        writeFile(dir + "/other.txt", "other");
+        FormMain w;
+        w.StartUp(dir + "/doc.txt");
+        fill(w, {"keep", "me", "added"});
+        const struct {
+            Step step;
+            Thrown what;
+            bool save;
+            const char* reason;
+        } cases[] = {
+            {Step::Write, Thrown::Other, true, "入出力エラーが発生しました。"},
+            {Step::Write, Thrown::BadAlloc, true, "メモリが足りません。"},
+            {Step::Read, Thrown::Other, false, "入出力エラーが発生しました。"},
+            {Step::Read, Thrown::BadAlloc, false, "メモリが足りません。"},
+        };
+        for (const auto& c : cases) {
+            messages.clear();
+            linefile::testing::ThrowAt(c.step, c.what);
+            if (c.save)
+                w.SaveFile(dir + "/doc.txt");
+            else
+                w.OpenFile(dir + "/other.txt");
+            linefile::testing::Reset();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(QStringLiteral("ファイル「%1」を%2")
+                                                .arg(dir + (c.save ? "/doc.txt" : "/other.txt"),
+                                                     c.save ? QStringLiteral("保存できませんでした。")
+                                                            : QStringLiteral("開けませんでした。"))),
+                     qPrintable(messages[0]));
+            QVERIFY2(messages[0].contains(QString::fromUtf8(c.reason)), qPrintable(messages[0]));
+            QFile doc(dir + "/doc.txt");
+            QVERIFY(doc.open(QIODevice::ReadOnly));
+            QCOMPARE(doc.readAll(), QByteArray("keep\r\nme"));
+            QCOMPARE(fileName(w), dir + "/doc.txt");
+            QCOMPARE(linesOf(w), (QStringList{"keep", "me", "added"}));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.txt", "other.txt"}));
+        }
     }
 };
 
