@@ -6,6 +6,8 @@
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
@@ -27,6 +29,8 @@ bool Injected(testing::Step S);
 size_t TransferSize(size_t Left);
 // The most lines a file may have as a test set it; 0 for the real limit.
 size_t LineLimit();
+
+FileStamp StampOf(const struct stat& S);
 
 class Fd {
 public:

@@ -453,7 +453,7 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
 }
 
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn,
-                       Progress* P) {
+                       Progress* P, FileStamp* Stamp) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     if (injected(Step::Open))
         return lastError();
@@ -517,6 +517,8 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         Out = std::move(lines);
         if (ReadIn)
             *ReadIn = readIn;
+        if (Stamp)
+            *Stamp = detail::StampOf(st);
     } catch (const std::bad_alloc&) {
         return noRoom(MemoryToRead(expected));
     }
@@ -542,7 +544,8 @@ FileError sendPieces(std::string_view Bytes, const ContentSink& Sink, Progress* 
 }
 } // namespace
 
-FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C, Progress* P) {
+FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C, Progress* P,
+                        FileStamp* Saved) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
     // Encode (or, for UTF-8, check) first: a character the set cannot hold
@@ -564,7 +567,7 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
         [&](const ContentSink& Sink) {
             return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink, P) : sendPieces(bytes, Sink, P);
         },
-        P);
+        P, Saved);
 }
 
 bool IsExistingFile(const std::string& Path) {
@@ -635,6 +638,9 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
         return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Cancelled:
         return "キャンセルされました。";
+    case ErrorKind::Replaced:
+        return "保存の途中で、ほかのプログラムが別のファイルをこの名前に置きました。どちらのファイルにも何も"
+               "書き込んでいません。";
     case ErrorKind::Io:
         break;
     }
@@ -656,6 +662,11 @@ std::string DescribeError(const FileError& Error, const std::string& Path, FileA
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";
     return text;
+}
+
+std::string DescribeChangedFile(const std::string& Path) {
+    return "「" + printablePath(Path) +
+           "」は、読み込んだ後にほかのプログラムで変更されています。上書きしますか?";
 }
 
 } // namespace linefile

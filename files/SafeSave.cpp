@@ -116,30 +116,29 @@ public:
     SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
 };
 
-// Follows symbolic links to the file they finally name (which need not exist yet).
-FileError resolveTarget(const std::string& Path, std::string& Target) {
-    std::string p = Path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                Target = p;
-                return {};
-            }
-            return LastError();
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            Target = p;
-            return {};
-        }
-        std::string link(size_t(std::max<off_t>(st.st_size, 0)) + 256, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+// The path of the open file F, as the kernel names it (/proc/self/fd), when
+// that name still leads to F itself; else empty (no /proc, a file whose name
+// went, a name cut short).
+std::string nameOfOpenFile(int F, const struct stat& Opened) {
+    const std::string link = "/proc/self/fd/" + std::to_string(F);
+    std::string name(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), name.data(), name.size());
         if (n < 0)
-            return LastError();
-        link.resize(size_t(n));
-        p = !link.empty() && link[0] == '/' ? link : folderOf(p) + link;
+            return {};
+        if (size_t(n) < name.size()) { // else it may have been cut short
+            name.resize(size_t(n));
+            break;
+        }
+        if (name.size() >= (size_t(1) << 20))
+            return {};
+        name.resize(name.size() * 2);
     }
-    return FromErrno(ELOOP);
+    struct stat st {};
+    if (name.empty() || name[0] != '/' || ::stat(name.c_str(), &st) != 0 || st.st_dev != Opened.st_dev ||
+        st.st_ino != Opened.st_ino)
+        return {};
+    return name;
 }
 
 std::string randomSuffix() {
@@ -379,8 +378,10 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         e = {ErrorKind::Cancelled, 0};
     if (!e && (Injected(Step::Rename) || ::rename(temp.c_str(), Target.c_str()) != 0)) {
         e = LastError();
-        // The folder may refuse to let the old name go (a sticky folder, an append-only file).
-        if (Old && (e.Errno == EACCES || e.Errno == EPERM)) {
+        // The folder may refuse to let the old name go (a sticky folder, an
+        // append-only file); a file mounted on its name (a bind mount) cannot
+        // be renamed over.
+        if (Old && (e.Errno == EACCES || e.Errno == EPERM || e.Errno == EBUSY || e.Errno == EXDEV)) {
             discard();
             return std::nullopt;
         }
@@ -454,6 +455,8 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
 FileError makeCopy(const std::string& Target, int Old, std::string& Copy, Progress* P) {
     const std::string folder = folderOf(Target);
     const std::string name = Target.substr(folder.size());
+    if (Injected(Step::BeforeCopy))
+        return LastError();
     const FileError first = copyInto(folder, name, Old, Copy, P);
     if (first.Kind == ErrorKind::Cancelled)
         return first;
@@ -520,14 +523,24 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
 // Writes the new content (Size bytes) over the file whose old content is in
 // Copy. Touched tells whether it began to overwrite it; a failure after that
 // keeps the copy, unless a cancel put the old content back.
-FileError overwrite(const std::string& Target, const ContentSource& Source, Progress* P, uint64_t Size,
-                    const struct stat& Before, const Attributes* BeforeAttributes, const std::string& Copy,
-                    bool& Touched) {
+FileError overwrite(const std::string& Target, int File, const ContentSource& Source, Progress* P,
+                    uint64_t Size, const struct stat& Before, const Attributes* BeforeAttributes,
+                    const std::string& Copy, bool& Touched) {
     if (Injected(Step::OpenInPlace))
         return LastError();
-    Fd f(::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    Fd f(::fcntl(File, F_DUPFD_CLOEXEC, 0));
     if (f.get() < 0)
         return LastError();
+    // One file, one identity: what is overwritten is what was copied, and
+    // its name still leads to it (another program may have put a new file there).
+    struct stat now {
+    }, named{};
+    if (::fstat(f.get(), &now) != 0)
+        return LastError();
+    if (now.st_dev != Before.st_dev || now.st_ino != Before.st_ino ||
+        (!Target.empty() && (::stat(Target.c_str(), &named) != 0 || named.st_dev != Before.st_dev ||
+                             named.st_ino != Before.st_ino)))
+        return {ErrorKind::Replaced, 0};
     if (Size > 0 &&
         (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(Size)) != 0) &&
         errno != EOPNOTSUPP && errno != ENOSYS)
@@ -564,7 +577,10 @@ FileError overwrite(const std::string& Target, const ContentSource& Source, Prog
     return e;
 }
 
-FileError saveInPlace(const std::string& Target, const ContentSource& Source, Progress* P) {
+// Target: the file's name, or empty when it has none that is sure to lead to
+// it (then the copy is made in the state folder under the name of Path).
+FileError saveInPlace(const std::string& Path, const std::string& Target, int File,
+                      const ContentSource& Source, Progress* P) {
     // The new length first, so that room for it is reserved before the old content is touched.
     if (P)
         P->SetStage(0, 2);
@@ -575,25 +591,34 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source, Pr
         }))
         return e;
 
+    // The same file opened again for reading, through the kernel's name of
+    // what is open; where there is none, by its name, which must lead to it.
     if (Injected(Step::OpenOld))
         return LastError();
-    Fd old(::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    Fd old(::open(("/proc/self/fd/" + std::to_string(File)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (old.get() < 0 && !Target.empty())
+        old.reset(::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (old.get() < 0)
         return LastError();
-    struct stat before {};
-    if (::fstat(old.get(), &before) != 0)
+    struct stat before {
+    }, opened{};
+    if (::fstat(old.get(), &before) != 0 || ::fstat(File, &opened) != 0)
         return LastError();
+    if (before.st_dev != opened.st_dev || before.st_ino != opened.st_ino)
+        return {ErrorKind::Replaced, 0};
     Attributes attributes;
     const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
-    if (FileError e = makeCopy(Target, old.get(), copy, P))
+    if (FileError e =
+            makeCopy(Target.empty() ? "/" + Path.substr(folderOf(Path).size()) : Target, old.get(), copy, P))
         return e;
     MadeFile made(copy);
     bool touched = false; // whether the old content may live on only in the copy
     FileError e;
     try {
-        e = overwrite(Target, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy, touched);
+        e = overwrite(Target, File, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy,
+                      touched);
     } catch (...) {
         e = fromException(std::current_exception());
     }
@@ -608,46 +633,73 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source, Pr
 
 namespace {
 
-FileError saveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
+FileError saveSafely(const std::string& Path, const ContentSource& Source, Progress* P, FileStamp* Saved) {
     if (Path.empty())
         return FromErrno(ENOENT);
     if (P)
         P->SetStage(0, 1);
-    std::string target;
-    if (const FileError e = resolveTarget(Path, target))
-        return e;
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) {
+    if (::lstat(Path.c_str(), &old) != 0) {
         if (errno != ENOENT)
             return LastError();
-        return *saveByRename(target, nullptr, {}, Source, P);
+        // A new file, where no link can lead elsewhere.
+        const FileError e = *saveByRename(Path, nullptr, {}, Source, P);
+        if (!e && Saved)
+            *Saved = CurrentStamp(Path);
+        return e;
     }
-    if (S_ISDIR(old.st_mode))
-        return {ErrorKind::IsDirectory, EISDIR};
+    // What the path leads to must be a regular file: opening a device may do something.
+    if (::stat(Path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode))
+            return {ErrorKind::IsDirectory, EISDIR};
+        if (!S_ISREG(old.st_mode))
+            return {ErrorKind::NotRegularFile, 0};
+    }
+    // The file as the kernel opens it for a program that writes to it: links
+    // followed under the kernel's rules (protected_symlinks, protected_regular),
+    // the user's permissions checked (a file its owner made read-only stays
+    // so, although the folder would let us replace it). The save then works
+    // on what was opened.
+    if (Injected(Step::OpenTarget))
+        return LastError();
+    Fd file(::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (file.get() < 0)
+        return LastError();
+    if (::fstat(file.get(), &old) != 0)
+        return LastError();
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
-    // A file its owner made read-only stays so, although the folder would let us replace it.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return LastError();
+    const std::string target = nameOfOpenFile(file.get(), old);
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
     // saving) and every attribute.
+    FileError e;
+    bool done = false;
     Attributes attributes;
     const uid_t user = ::geteuid();
-    if (old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
-        readAttributes(target.c_str(), -1, attributes))
-        if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source, P))
-            return *done;
-    return saveInPlace(target, Source, P);
+    if (!target.empty() && old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
+        readAttributes(nullptr, file.get(), attributes))
+        if (const std::optional<FileError> renamed = saveByRename(target, &old, attributes, Source, P)) {
+            e = *renamed;
+            done = true;
+        }
+    if (!done)
+        e = saveInPlace(Path, target, file.get(), Source, P);
+    if (!e && Saved) {
+        struct stat now {};
+        *Saved = target.empty() ? (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{})
+                                : CurrentStamp(target);
+    }
+    return e;
 }
 
 } // namespace
 
-FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P, FileStamp* Saved) {
     const SaveUnderWayMark mark;
     try {
-        return saveSafely(Path, Source, P);
+        return saveSafely(Path, Source, P, Saved);
     } catch (...) {
         // Every file the save made has gone; a copy it keeps is named by the road that made it.
         return fromException(std::current_exception());

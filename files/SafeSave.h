@@ -36,10 +36,14 @@ using ContentSink = std::function<FileError(std::string_view Piece)>;
 using ContentSource = std::function<FileError(const ContentSink& Sink)>;
 
 // Writes the content to Path, or to the file its symbolic links lead to. A
-// file that exists must be a regular file the user may write. The source
-// counts its work on P; on the road with a copy it is asked twice (to measure
-// the content, then to write it), two stages of P.
-FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr);
+// file that exists is opened for writing as the kernel opens it for any
+// program (its rules on links in shared folders and the user's permissions
+// apply), must be a regular file, and is the file the save works on. The
+// source counts its work on P; on the road with a copy it is asked twice (to
+// measure the content, then to write it), two stages of P. Saved (when
+// given) gets the stamp of the file written.
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr,
+                     FileStamp* Saved = nullptr);
 
 // Whether a save is under way in this process: until it ends, a file may be
 // between its old and its new content.

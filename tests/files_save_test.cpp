@@ -305,6 +305,8 @@ TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
         {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},  {Step::Xattr, EPERM, false},
         {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false}, {Step::Rename, EPERM, false},
         {Step::Rename, EACCES, false},
+        {Step::Rename, EBUSY, false}, // a file mounted on its name
+        {Step::Rename, EXDEV, false},
     };
     const std::string doc = path("doc.txt");
     const std::string bytes = newBytes();
@@ -429,7 +431,7 @@ TEST_F(SafeSave, AThrowAtAnyStepIsAFailure) {
     const std::string other = path("other.txt");
     const std::string bytes = newBytes();
     for (const bool linked : {false, true}) {
-        for (int step = int(Step::CreateTemp); step < int(Step::Count); ++step) {
+        for (int step = int(Step::OpenTarget); step < int(Step::Count); ++step) {
             for (const Thrown what : {Thrown::BadAlloc, Thrown::Other}) {
                 SCOPED_TRACE(std::string(linked ? "in place" : "by rename") + ", step " +
                              std::to_string(step) +
