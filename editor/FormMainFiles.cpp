@@ -23,8 +23,10 @@ void FormMain::OpenFile(const QString& Name) {
     clsStringArray read;
     linefile::Codec readIn;
     linefile::FileError error;
-    const bool done = m_longWork.Run(
-        progress, kOpening, [&] { error = filecommands::ReadDocument(Name, read, readIn, &progress); });
+    linefile::FileStamp stamp;
+    const bool done = m_longWork.Run(progress, kOpening, [&] {
+        error = filecommands::ReadDocument(Name, read, readIn, &progress, &stamp);
+    });
     if (progress.IsCancelled())
         return; // the document, its name, its character set and the view stay as they were
     if (!done && !error)
@@ -37,6 +39,7 @@ void FormMain::OpenFile(const QString& Name) {
     Lines = std::move(read);
     FileName = Name;
     m_charset = readIn;
+    m_stamp = stamp;
     DrawLines();
 }
 
@@ -46,10 +49,17 @@ void FormMain::OpenFile(const QString& Name) {
 void FormMain::SaveFile(const QString& Name) {
     if (Name.isEmpty())
         return;
+    const bool ownFile = Name == FileName;
+    if (ownFile && !filecommands::MayOverwrite(this, Name, m_stamp))
+        return;
     Progress progress;
     linefile::FileError error;
-    const bool done = m_longWork.Run(
-        progress, kSaving, [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); });
+    linefile::FileStamp saved;
+    const bool done = m_longWork.Run(progress, kSaving, [&] {
+        error = filecommands::WriteDocument(Name, Lines, m_charset, &progress, &saved);
+    });
+    if (done && !error && ownFile)
+        m_stamp = saved;
     if (!done && !error && !progress.IsCancelled())
         error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error && error.Kind != linefile::ErrorKind::Cancelled)

@@ -64,14 +64,26 @@ std::optional<QString> AskFileToSave(QWidget* Owner) {
 }
 
 linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn,
-                                 Progress* P) {
-    return failureAsError(
-        [&] { return linefile::ReadLineFile(pathBytes(Name), linefile::LocaleCodec(), Lines, &ReadIn, P); });
+                                 Progress* P, linefile::FileStamp* Stamp) {
+    return failureAsError([&] {
+        return linefile::ReadLineFile(pathBytes(Name), linefile::LocaleCodec(), Lines, &ReadIn, P, Stamp);
+    });
 }
 
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
-                                  const linefile::Codec& Charset, Progress* P) {
-    return failureAsError([&] { return linefile::WriteLineFile(pathBytes(Name), Lines, Charset, P); });
+                                  const linefile::Codec& Charset, Progress* P, linefile::FileStamp* Saved) {
+    return failureAsError([&] { return linefile::WriteLineFile(pathBytes(Name), Lines, Charset, P, Saved); });
+}
+
+bool MayOverwrite(QWidget* Owner, const QString& Name, const linefile::FileStamp& Known) {
+    if (!Known.Known())
+        return true;
+    const std::string path = pathBytes(Name);
+    const linefile::FileStamp now = linefile::CurrentStamp(path);
+    if (!now.Known() || now == Known)
+        return true;
+    return platform::AskYesNo(Owner, QString::fromStdString(linefile::DescribeChangedFile(path))) ==
+           platform::Answer::Yes;
 }
 
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,

@@ -302,10 +302,9 @@ TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
         bool needsRoot; // for a file whose owner a new file must be given
     };
     const Case cases[] = {
-        {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},  {Step::Xattr, EPERM, false},
-        {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false}, {Step::Rename, EPERM, false},
-        {Step::Rename, EACCES, false},
-        {Step::Rename, EBUSY, false}, // a file mounted on its name
+        {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},   {Step::Xattr, EPERM, false},
+        {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false},  {Step::Rename, EPERM, false},
+        {Step::Rename, EACCES, false},     {Step::Rename, EBUSY, false}, // a file mounted on its name
         {Step::Rename, EXDEV, false},
     };
     const std::string doc = path("doc.txt");
