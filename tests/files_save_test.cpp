@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -495,4 +497,144 @@ TEST_F(SafeSave, TheCopyGoesToTheStateFolder) {
     EXPECT_EQ(identityOf(path("home/.local/state/rowsmith")).mode, 0700u);
     const std::string message = linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
     EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
+}
+
+namespace {
+
+// Sets a file of /proc/sys/fs for the life of the object; false when it cannot.
+class KernelSetting {
+public:
+    KernelSetting(const char* Name, const char* Value) : m_path(std::string("/proc/sys/fs/") + Name) {
+        m_old = slurp(m_path);
+        std::ofstream out(m_path);
+        out << Value;
+        out.close();
+        m_set = bool(out) && slurp(m_path).rfind(Value, 0) == 0;
+    }
+    ~KernelSetting() {
+        std::ofstream out(m_path);
+        out << m_old;
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    std::string m_path;
+    std::string m_old;
+    bool m_set = false;
+};
+
+} // namespace
+
+// Another user plants a link (or a file) in a sticky folder open to all:
+// the save opens the path as the kernel does, so its protections refuse it
+// as they refuse any program, and nothing is written.
+TEST_F(SafeSave, TheKernelsLinkRulesApply) {
+    if (!root())
+        GTEST_SKIP() << "needs root to plant files of another user";
+    const std::string shared = path("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = path("victim");
+    spit(victim, kOld);
+    const std::string link = shared + "/notes.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNoGroup), 0);
+    const std::string planted = shared + "/data.txt";
+    spit(planted, kOld);
+    ASSERT_EQ(::chown(planted.c_str(), kNobody, kNoGroup), 0);
+    {
+        KernelSetting links("protected_symlinks", "1");
+        KernelSetting regular("protected_regular", "1");
+        if (!links.Set() || !regular.Set())
+            GTEST_SKIP() << "cannot set fs.protected_symlinks and fs.protected_regular here";
+        for (const std::string& target : {link, planted}) {
+            SCOPED_TRACE(target);
+            const FileError e = linefile::WriteLineFile(target, newDocument(), linefile::Codec());
+            EXPECT_EQ(e.Kind, ErrorKind::PermissionDenied);
+            EXPECT_EQ(linefile::DescribeError(e, target, linefile::FileAccess::Writing),
+                      "ファイル「" + target + "」を保存できませんでした。\nアクセスが拒否されました。");
+        }
+        EXPECT_EQ(slurp(victim), kOld);
+        EXPECT_EQ(slurp(planted), kOld);
+        EXPECT_EQ(entries("shared"), (std::set<std::string>{"data.txt", "notes.txt"}));
+    }
+    // Without the protections the kernel follows the link, and so does the save.
+    KernelSetting links("protected_symlinks", "0");
+    ASSERT_TRUE(links.Set());
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(victim) == newBytes());
+}
+
+// A name longer than a first guess of its length: the kernel's name of the
+// open file is read whole, and the save takes the rename road beside it.
+TEST_F(SafeSave, LongNamesAreReadWhole) {
+    std::string folder = m_dir;
+    for (int i = 0; i < 6; ++i) {
+        folder += "/" + std::string(100, char('a' + i));
+        fs::create_directory(folder);
+    }
+    const std::string doc = folder + "/doc.txt";
+    spit(doc, kOld);
+    const std::string link = path("link.txt");
+    ASSERT_EQ(::symlink(doc.c_str(), link.c_str()), 0);
+    const ino_t before = identityOf(doc).inode;
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(doc) == newBytes());
+    EXPECT_NE(identityOf(doc).inode, before) << "not saved by a rename beside the file";
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Another program puts a new file in the file's place after the copy was
+// made and before the overwrite: the save stops, and neither the new file
+// nor the old one (still seen through its other name) is written.
+TEST_F(SafeSave, AFileReplacedBetweenCopyAndOverwrite) {
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0); // the in-place road
+    linefile::testing::RunAt(Step::OpenInPlace, [&] {
+        spit(path("newer"), "newer content");
+        ASSERT_EQ(::rename(path("newer").c_str(), doc.c_str()), 0);
+    });
+    const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+    EXPECT_EQ(e.Kind, ErrorKind::Replaced);
+    EXPECT_TRUE(e.KeptCopy.empty());
+    EXPECT_EQ(slurp(doc), "newer content");
+    EXPECT_EQ(slurp(other), kOld);
+    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
+    EXPECT_NE(linefile::DescribeError(e, doc, linefile::FileAccess::Writing).find("何も書き込んでいません"),
+              std::string::npos);
+}
+
+// A file mounted on its own name (as /etc/hosts in a container) cannot be
+// renamed over: the save goes in place.
+TEST_F(SafeSave, ABindMountedFileIsSavedInPlace) {
+    if (!root())
+        GTEST_SKIP() << "needs root to mount";
+    const std::string source = path("source.txt");
+    const std::string target = path("target.txt");
+    spit(source, kOld);
+    spit(target, "the file under the mount");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // In a mount namespace of its own, so that nothing outlives the child.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        const FileError e = linefile::WriteLineFile(target, newDocument(), linefile::Codec());
+        ::_exit(e ? 1 : slurp(target) == newBytes() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "mounting is not allowed here (unshare -m, mount --bind)";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the save failed; 2: the mounted file does not hold the new content";
+    EXPECT_TRUE(slurp(source) == newBytes()) << "the mounted file was not written in place";
+    EXPECT_EQ(slurp(target), "the file under the mount");
+    EXPECT_EQ(entries(""), (std::set<std::string>{"source.txt", "state", "target.txt", "tmp"}));
 }
