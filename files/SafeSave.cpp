@@ -450,19 +450,23 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
     return {};
 }
 
-// The copy beside the target, or else in the user's state folder, named by
-// its full path. When both fail, the failure beside the target is the one to tell.
-FileError makeCopy(const std::string& Target, int Old, std::string& Copy, Progress* P) {
-    const std::string folder = folderOf(Target);
-    const std::string name = Target.substr(folder.size());
+// The copy beside the target (when its name is known), or else in the
+// user's state folder, named by its full path. When both fail, the failure
+// beside the target is the one to tell.
+FileError makeCopy(const std::string& Target, const std::string& Name, int Old, std::string& Copy,
+                   Progress* P) {
     if (Injected(Step::BeforeCopy))
         return LastError();
-    const FileError first = copyInto(folder, name, Old, Copy, P);
-    if (first.Kind == ErrorKind::Cancelled)
-        return first;
+    FileError first{ErrorKind::NotFound, ENOENT};
+    if (!Target.empty()) {
+        const std::string folder = folderOf(Target);
+        first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P);
+        if (first.Kind == ErrorKind::Cancelled)
+            return first;
+    }
     if (first) {
         const std::string state = stateFolder();
-        if (state.empty() || copyInto(state, name, Old, Copy, P))
+        if (state.empty() || copyInto(state, Name, Old, Copy, P))
             return first;
     }
     Copy = AbsolutePath(Copy);
@@ -610,8 +614,9 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
     const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
-    if (FileError e =
-            makeCopy(Target.empty() ? "/" + Path.substr(folderOf(Path).size()) : Target, old.get(), copy, P))
+    const std::string name =
+        (Target.empty() ? Path : Target).substr(folderOf(Target.empty() ? Path : Target).size());
+    if (FileError e = makeCopy(Target, name, old.get(), copy, P))
         return e;
     MadeFile made(copy);
     bool touched = false; // whether the old content may live on only in the copy
