@@ -111,7 +111,7 @@ scenario_memory_limit() {
     wait_main_active
     kill -0 "$APP_PID" 2>/dev/null || fail "the editor ended"
     # The document is still the small file's: saving it writes its lines.
-    printf 'x' >"$small"
+    rm "$small"
     key ctrl+s
     wait_file_bytes "$small" 'small\r\ndocument'
 }
