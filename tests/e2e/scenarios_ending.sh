@@ -49,7 +49,7 @@ signal_during_save() {
 
 scenario_signal_during_save() {
     stop_by_term() {
-        kill -TERM "$APP_PID"
+        kill -TERM "$APP_PID" || fail "the editor had ended before the signal: $(cat "$E2E_TMP/app.log")"
     }
     signal_during_save stop_by_term
     local status=0
@@ -61,7 +61,7 @@ scenario_signal_during_save() {
 # once, which still waits for the save.
 scenario_display_lost_during_save() {
     stop_by_losing_the_display() {
-        kill -KILL "${E2E_PIDS[0]}" # the X server
+        kill -KILL "${E2E_PIDS[0]}" || fail "the X server had ended" # the X server
     }
     signal_during_save stop_by_losing_the_display
 }
