@@ -653,8 +653,14 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
             *Saved = CurrentStamp(Path);
         return e;
     }
-    // What the path leads to must be a regular file: opening a device may do something.
-    if (::stat(Path.c_str(), &old) == 0) {
+    // What the path leads to must be a regular file: opening a device may do
+    // something. A link that leads nowhere yet gets its file made, as the
+    // kernel makes it for any program; a failed save removes it again.
+    const bool found = ::stat(Path.c_str(), &old) == 0;
+    const bool leadsNowhere = !found && errno == ENOENT;
+    if (!found && !leadsNowhere)
+        return LastError(); // a loop of links, a folder on the way that may not be searched
+    if (found) {
         if (S_ISDIR(old.st_mode))
             return {ErrorKind::IsDirectory, EISDIR};
         if (!S_ISREG(old.st_mode))
@@ -691,6 +697,8 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
         }
     if (!done)
         e = saveInPlace(Path, target, file.get(), Source, P);
+    if (e && leadsNowhere && !target.empty())
+        ::unlink(target.c_str());
     if (!e && Saved) {
         struct stat now {};
         *Saved = target.empty() ? (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{})

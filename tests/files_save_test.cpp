@@ -638,3 +638,17 @@ TEST_F(SafeSave, ABindMountedFileIsSavedInPlace) {
     EXPECT_EQ(slurp(target), "the file under the mount");
     EXPECT_EQ(entries(""), (std::set<std::string>{"source.txt", "state", "target.txt", "tmp"}));
 }
+
+// A link that leads nowhere yet: the save makes its file, as the kernel
+// would for any program, and a failed save removes it again.
+TEST_F(SafeSave, ALinkThatLeadsNowhere) {
+    const std::string link = path("link.txt");
+    ASSERT_EQ(::symlink("made.txt", link.c_str()), 0);
+    linefile::testing::FailAt(Step::Write, ENOSPC);
+    EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
+    linefile::testing::Reset();
+    EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(path("made.txt")) == newBytes());
+    EXPECT_TRUE(fs::is_symlink(link));
+}
