@@ -140,6 +140,9 @@ private:
     std::u16string FindText;
     clsLongScroll VScroll;
     linefile::Codec m_charset = linefile::LocaleCodec();
+    // The file FileName names as it was last read or saved: a save asks
+    // before it overwrites what another program changed since.
+    linefile::FileStamp m_stamp;
 
     // ListSurface::Owner: a right press pops up the Edit menu; a
     // double-click reseeds the generator, then runs Edit.

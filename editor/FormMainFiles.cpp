@@ -23,9 +23,14 @@ void FormMain::OpenFile(const QString& Name) {
     clsStringArray read;
     linefile::Codec readIn;
     linefile::FileError error;
-    if (!m_longWork.Run(progress, kOpening,
-                        [&] { error = filecommands::ReadDocument(Name, read, readIn, &progress); }))
-        return; // cancelled: the document, its name, its character set and the view stay as they were
+    linefile::FileStamp stamp;
+    const bool done = m_longWork.Run(progress, kOpening, [&] {
+        error = filecommands::ReadDocument(Name, read, readIn, &progress, &stamp);
+    });
+    if (progress.IsCancelled())
+        return; // the document, its name, its character set and the view stay as they were
+    if (!done && !error)
+        error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error) {
         // The document, its name, its character set and the view stay as they were.
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Reading, m_charset);
@@ -34,6 +39,7 @@ void FormMain::OpenFile(const QString& Name) {
     Lines = std::move(read);
     FileName = Name;
     m_charset = readIn;
+    m_stamp = stamp;
     DrawLines();
 }
 
@@ -43,12 +49,21 @@ void FormMain::OpenFile(const QString& Name) {
 void FormMain::SaveFile(const QString& Name) {
     if (Name.isEmpty())
         return;
+    const bool ownFile = Name == FileName;
+    if (ownFile && !filecommands::MayOverwrite(this, Name, m_stamp))
+        return;
     Progress progress;
     linefile::FileError error;
+    linefile::FileStamp saved;
     // Closing the window meanwhile lets the save end first: only its own Cancel stops it.
-    m_longWork.Run(
-        progress, kSaving, [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress); },
+    const bool done = m_longWork.Run(
+        progress, kSaving,
+        [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress, &saved); },
         platform::WhenClosed::FinishWork);
+    if (done && !error && ownFile)
+        m_stamp = saved;
+    if (!done && !error && !progress.IsCancelled())
+        error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error && error.Kind != linefile::ErrorKind::Cancelled)
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
 }

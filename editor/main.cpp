@@ -2,9 +2,11 @@
 #include "editor/FormMain.h"
 #include "files/LineFile.h"
 #include "files/PathText.h"
+#include "files/SafeSave.h"
 #include "lines/Progress.h"
 
 #include "platform/AppInfo.h"
+#include "platform/EndSignals.h"
 #include "platform/Locale.h"
 #include "platform/MsgBox.h"
 #include "platform/TextCollation.h"
@@ -67,8 +69,20 @@ int main(int argc, char** argv) {
             Progress::SetDefaultStepHook([wait](Progress&) { std::this_thread::sleep_for(wait); });
     }
 
+    // A save under way ends before the process does, also when the toolkit
+    // ends it at once (exit on a lost display); a signal ends it as Exit does.
+    std::atexit([] { linefile::WaitForSaves(); });
     FormMain form;
+    platform::WatchEndSignals([&form] {
+        form.close();
+        QCoreApplication::exit(0);
+    });
     form.StartUp(startup);
+    if (platform::EndSignal() != 0) // during the start-up file's reading
+        platform::EndAsSignalled();
     form.show();
-    return app.exec();
+    const int result = app.exec();
+    if (platform::EndSignal() != 0)
+        platform::EndAsSignalled();
+    return result;
 }

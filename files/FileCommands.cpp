@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cerrno>
+#include <new>
 #include <string>
 
 namespace rowsmith {
@@ -21,6 +23,18 @@ const QString kFilter = QStringLiteral("全てのファイル") + QChar(0) + QSt
 // The path's own bytes (files/PathText.h).
 std::string pathBytes(const QString& Name) {
     return linefile::TextToPath(Name.toStdU16String());
+}
+
+// Reading and writing say how they failed; an exception that escapes them
+// all the same is a failure too, never a success.
+template <class Work> linefile::FileError failureAsError(const Work& W) {
+    try {
+        return W();
+    } catch (const std::bad_alloc&) {
+        return {linefile::ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return {linefile::ErrorKind::Io, 0};
+    }
 }
 
 } // namespace
@@ -50,13 +64,26 @@ std::optional<QString> AskFileToSave(QWidget* Owner) {
 }
 
 linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn,
-                                 Progress* P) {
-    return linefile::ReadLineFile(pathBytes(Name), linefile::LocaleCodec(), Lines, &ReadIn, P);
+                                 Progress* P, linefile::FileStamp* Stamp) {
+    return failureAsError([&] {
+        return linefile::ReadLineFile(pathBytes(Name), linefile::LocaleCodec(), Lines, &ReadIn, P, Stamp);
+    });
 }
 
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
-                                  const linefile::Codec& Charset, Progress* P) {
-    return linefile::WriteLineFile(pathBytes(Name), Lines, Charset, P);
+                                  const linefile::Codec& Charset, Progress* P, linefile::FileStamp* Saved) {
+    return failureAsError([&] { return linefile::WriteLineFile(pathBytes(Name), Lines, Charset, P, Saved); });
+}
+
+bool MayOverwrite(QWidget* Owner, const QString& Name, const linefile::FileStamp& Known) {
+    if (!Known.Known())
+        return true;
+    const std::string path = pathBytes(Name);
+    const linefile::FileStamp now = linefile::CurrentStamp(path);
+    if (!now.Known() || now == Known)
+        return true;
+    return platform::AskYesNo(Owner, QString::fromStdString(linefile::DescribeChangedFile(path))) ==
+           platform::Answer::Yes;
 }
 
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,

@@ -28,12 +28,21 @@ std::optional<QString> AskFileToSave(QWidget* Owner);
 // Reads the file Name names into Lines (replaced only on success) and tells
 // the character set it was read in. Touches no widget: it may run on another
 // thread, counting on P (see ReadLineFile).
+// Stamp (when given) gets the stamp of the file as it was read.
 linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, linefile::Codec& ReadIn,
-                                 Progress* P = nullptr);
+                                 Progress* P = nullptr, linefile::FileStamp* Stamp = nullptr);
 // Writes Lines to the file Name names, in Charset. Touches no widget: it may
 // run on another thread, counting on P (see WriteLineFile).
+// Saved (when given) gets the stamp of the file as it was written.
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
-                                  const linefile::Codec& Charset, Progress* P = nullptr);
+                                  const linefile::Codec& Charset, Progress* P = nullptr,
+                                  linefile::FileStamp* Saved = nullptr);
+
+// Before a save over the file Name names, which had the stamp Known when it
+// was last read or saved: when another program has changed it since, asks
+// whether to overwrite it. False when the user answers いいえ. A file that is
+// gone, or one without a known stamp, is simply written.
+bool MayOverwrite(QWidget* Owner, const QString& Name, const linefile::FileStamp& Known);
 
 // The message box for a failure to open or save the file Name names.
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,

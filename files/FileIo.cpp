@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace rowsmith {
 
@@ -15,6 +18,9 @@ namespace {
 // Atomic: a file is read on two threads, and either may meet a fault.
 std::array<std::atomic<int>, size_t(Step::Count)> armed{};
 std::array<std::atomic<int>, size_t(Step::Count)> armedTimes{};
+std::array<std::function<void()>, size_t(Step::Count)> actions;
+// 0: nothing; else 1 + the Thrown value.
+std::array<std::atomic<int>, size_t(Step::Count)> armedThrow{};
 size_t transferLimit = 0;
 size_t lineLimit = 0;
 } // namespace
@@ -22,6 +28,12 @@ size_t lineLimit = 0;
 void FailAt(Step S, int Errno, int Times) {
     armed[size_t(S)] = Errno;
     armedTimes[size_t(S)] = Times;
+}
+void RunAt(Step S, std::function<void()> Action) {
+    actions[size_t(S)] = std::move(Action);
+}
+void ThrowAt(Step S, Thrown What) {
+    armedThrow[size_t(S)] = 1 + int(What);
 }
 void LimitTransfers(size_t MaxBytes) {
     transferLimit = MaxBytes;
@@ -31,7 +43,9 @@ void LimitLines(size_t MaxLines) {
 }
 void Reset() {
     for (size_t i = 0; i < armed.size(); ++i)
-        armed[i] = armedTimes[i] = 0;
+        armed[i] = armedTimes[i] = armedThrow[i] = 0;
+    for (auto& a : actions)
+        a = nullptr;
     transferLimit = 0;
     lineLimit = 0;
 }
@@ -65,6 +79,16 @@ FileError FromErrno(int E) {
 
 bool Injected(testing::Step S) {
     const size_t i = size_t(S);
+    if (testing::actions[i]) {
+        const std::function<void()> action = std::move(testing::actions[i]);
+        testing::actions[i] = nullptr;
+        action();
+    }
+    if (const int what = testing::armedThrow[i].exchange(0)) {
+        if (what - 1 == int(testing::Thrown::BadAlloc))
+            throw std::bad_alloc();
+        throw std::runtime_error("injected");
+    }
     int left = testing::armedTimes[i].load(std::memory_order_relaxed);
     while (left > 0 && !testing::armedTimes[i].compare_exchange_weak(left, left - 1)) {
     }
@@ -80,6 +104,11 @@ size_t TransferSize(size_t Left) {
     if (testing::transferLimit)
         n = std::min(n, testing::transferLimit);
     return n;
+}
+
+FileStamp StampOf(const struct stat& S) {
+    return {uint64_t(S.st_dev), uint64_t(S.st_ino), int64_t(S.st_size),
+            int64_t(S.st_mtim.tv_sec) * 1000000000 + S.st_mtim.tv_nsec};
 }
 
 size_t LineLimit() {
@@ -115,6 +144,14 @@ FileError WriteAll(int F, std::string_view Bytes, testing::Step Fault) {
 }
 
 } // namespace detail
+
+FileStamp CurrentStamp(const std::string& Path) {
+    struct stat st {};
+    if (Path.empty() || ::stat(Path.c_str(), &st) != 0)
+        return {};
+    return detail::StampOf(st);
+}
+
 } // namespace linefile
 
 } // namespace rowsmith

@@ -6,6 +6,8 @@
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
@@ -20,12 +22,15 @@ inline FileError LastError() {
     return FromErrno(errno);
 }
 
-// True (with errno set) when a test armed a failure for S.
+// True (with errno set) when a test armed a failure for S; throws when a
+// test armed an exception for S.
 bool Injected(testing::Step S);
 // How many bytes one read or write may move: at most 1 GiB, fewer when a test limits transfers.
 size_t TransferSize(size_t Left);
 // The most lines a file may have as a test set it; 0 for the real limit.
 size_t LineLimit();
+
+FileStamp StampOf(const struct stat& S);
 
 class Fd {
 public:

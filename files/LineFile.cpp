@@ -3,6 +3,7 @@
 #include "files/CharsetDetect.h"
 #include "files/FileIo.h"
 #include "files/LineFileTesting.h"
+#include "files/MemoryRoom.h"
 #include "files/SafeSave.h"
 #include "files/TextCodecs.h"
 
@@ -44,6 +45,25 @@ size_t transferSize(size_t Left) {
 }
 FileError lastError() {
     return detail::LastError();
+}
+
+// OutOfMemory for reading a file that takes Needed bytes, with the memory left.
+FileError noRoom(uint64_t Needed) {
+    FileError e{ErrorKind::OutOfMemory, ENOMEM};
+    e.Needed = Needed;
+    e.Available = MemoryLeft().value_or(0);
+    return e;
+}
+
+// OutOfMemory before the reading takes Needed bytes that are not left.
+FileError checkRoom(uint64_t Needed) {
+    const std::optional<uint64_t> left = MemoryLeft();
+    if (!left || *left >= Needed)
+        return {};
+    FileError e{ErrorKind::OutOfMemory, ENOMEM};
+    e.Needed = Needed;
+    e.Available = *left;
+    return e;
 }
 
 // A malloc'd byte buffer that can grow in place (realloc moves big blocks by remapping).
@@ -659,7 +679,7 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
 }
 
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn,
-                       Progress* P) {
+                       Progress* P, FileStamp* Stamp) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     if (injected(Step::Open))
         return lastError();
@@ -677,8 +697,10 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
     if (flags >= 0)
         ::fcntl(f.get(), F_SETFL, flags & ~O_NONBLOCK);
 
+    const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
+    if (const FileError e = checkRoom(MemoryToRead(expected)))
+        return e;
     try {
-        const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
         if (P)
             P->SetTotal(int64_t(expected));
         clsStringArray lines;
@@ -703,6 +725,8 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         }
         if (undecodable) {
             // Read as bytes, then converted: two stages of the work.
+            if (const FileError e = checkRoom(MemoryToConvert(expected)))
+                return e;
             if (P)
                 P->SetStage(0, 2);
             ByteBuffer bytes;
@@ -719,8 +743,10 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         Out = std::move(lines);
         if (ReadIn)
             *ReadIn = readIn;
+        if (Stamp)
+            *Stamp = detail::StampOf(st);
     } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+        return noRoom(MemoryToRead(expected));
     }
     return {};
 }
@@ -744,7 +770,8 @@ FileError sendPieces(std::string_view Bytes, const ContentSink& Sink, Progress* 
 }
 } // namespace
 
-FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C, Progress* P) {
+FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C, Progress* P,
+                        FileStamp* Saved) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
     // Encode (or, for UTF-8, check) first: a character the set cannot hold
@@ -769,7 +796,7 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
                     return e;
             return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink, P) : sendPieces(bytes, Sink, P);
         },
-        P);
+        P, Saved);
 }
 
 bool IsExistingFile(const std::string& Path) {
@@ -796,6 +823,18 @@ std::string printablePath(const std::string& Path) {
     return out;
 }
 
+// A count of bytes in MB (10^6), rounded up: "1 MB", "2,345 MB".
+std::string megabytes(uint64_t Bytes) {
+    const std::string digits = std::to_string((Bytes + 999999) / 1000000);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + " MB";
+}
+
 std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
@@ -814,6 +853,13 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     case ErrorKind::NoSpace:
         return "ディスクの空き容量が足りません。";
     case ErrorKind::OutOfMemory:
+        if (Error.Needed != 0) {
+            std::string text =
+                "メモリが足りません。このファイルを開くには約 " + megabytes(Error.Needed) + " 必要です";
+            if (Error.Available != 0)
+                text += "（残りは約 " + megabytes(Error.Available) + "）";
+            return text + "。";
+        }
         return "メモリが足りません。";
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
@@ -821,6 +867,9 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
         return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Cancelled:
         return "キャンセルされました。";
+    case ErrorKind::Replaced:
+        return "保存の途中で、ほかのプログラムが別のファイルをこの名前に置きました。どちらのファイルにも何も"
+               "書き込んでいません。";
     case ErrorKind::Io:
         break;
     }
@@ -842,6 +891,11 @@ std::string DescribeError(const FileError& Error, const std::string& Path, FileA
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";
     return text;
+}
+
+std::string DescribeChangedFile(const std::string& Path) {
+    return "「" + printablePath(Path) +
+           "」は、読み込んだ後にほかのプログラムで変更されています。上書きしますか?";
 }
 
 } // namespace linefile

@@ -11,6 +11,7 @@
 #include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,22 @@ enum class ErrorKind {
     Unencodable,  // a character the locale's character set cannot hold
     Io,           // any other failure of the system call
     Cancelled,    // the work was asked to stop (Progress) and left everything as it was
+    Replaced,     // another file took the file's name while it was being saved; nothing was written
 };
+
+// What tells one version of a file from another: its device and inode, its
+// size and its time of last change in nanoseconds. Size < 0: none known.
+struct FileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t ModifiedNs = 0;
+    bool Known() const { return Size >= 0; }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file Path leads to now, links followed; unknown when there is none.
+FileStamp CurrentStamp(const std::string& Path);
 
 struct FileError {
     FileError() = default;
@@ -41,6 +57,10 @@ struct FileError {
     // A save that failed after it began to overwrite the file in place: the
     // complete copy of the old content it made first (empty otherwise).
     std::string KeptCopy;
+    // A file that does not fit in memory (OutOfMemory while reading): the
+    // bytes its reading takes, and those that were left (0 when unknown).
+    uint64_t Needed = 0;
+    uint64_t Available = 0;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 
@@ -112,14 +132,16 @@ FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& 
 // set they were read in. On failure Out and ReadIn are left exactly as they were.
 // P counts the bytes read (of the file's size); cancelling it fails the read
 // with Cancelled.
+// Stamp (when given) gets the stamp of the file as it was read.
 FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& Out, Codec* ReadIn = nullptr,
-                       Progress* P = nullptr);
+                       Progress* P = nullptr, FileStamp* Stamp = nullptr);
 // Writes the lines to Path (following symbolic links) so that nothing but the
 // content changes and nothing is lost on failure; see files/SafeSave.h. P
 // counts the lines (or bytes) written; cancelling it leaves the file as it
-// was and fails the save with Cancelled.
+// was and fails the save with Cancelled. Saved (when given) gets the
+// stamp of the file as it was written.
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
-                        Progress* P = nullptr);
+                        Progress* P = nullptr, FileStamp* Saved = nullptr);
 
 // True when Path names an existing regular file, symbolic links followed
 // (not a folder, device, FIFO or socket). For the start-up path.
@@ -132,6 +154,8 @@ enum class FileAccess { Reading, Writing };
 // character that cannot be written, the character set it was to be written in.
 std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
                           const Codec& C = LocaleCodec());
+// The question before a save over a file that another program changed after it was read.
+std::string DescribeChangedFile(const std::string& Path);
 
 } // namespace linefile
 

@@ -1,8 +1,10 @@
-// Fault injection for the tests of ReadLineFile and WriteLineFile.
+// Fault injection for the tests of ReadLineFile and WriteLineFile: a step
+// can fail with an error number or throw.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 
 namespace rowsmith {
 
@@ -11,6 +13,7 @@ namespace linefile::testing {
 enum class Step {
     Open, // opening the file to read
     Read,
+    OpenTarget, // opening the file to save, as it is
     // Saving by a new file renamed over the old one.
     CreateTemp, // creating the temporary file beside the target
     Write,
@@ -22,6 +25,7 @@ enum class Step {
     Rename,
     // Saving in place, after a copy of the old content.
     OpenOld,    // opening the old file to copy it
+    BeforeCopy, // about to copy it
     CreateCopy, // creating the copy (in the target's folder, then in the temporary folder)
     ReadOld,
     WriteCopy,
@@ -38,6 +42,13 @@ enum class Step {
 
 // The next Times times the operation reaches S it fails with Errno.
 void FailAt(Step S, int Errno = EIO, int Times = 1);
+// What ThrowAt throws: what a failed allocation throws, or any other exception.
+enum class Thrown { BadAlloc, Other };
+// The next time the operation reaches S it throws instead.
+void ThrowAt(Step S, Thrown What = Thrown::BadAlloc);
+// The next time the operation reaches S it runs Action first (another
+// program at work in between two steps). Not for steps a second thread meets.
+void RunAt(Step S, std::function<void()> Action);
 // Every write and read moves at most MaxBytes (0: no limit), to exercise short transfers.
 void LimitTransfers(size_t MaxBytes);
 // Files of more than MaxLines lines are refused as TooManyLines (0: the real limit).

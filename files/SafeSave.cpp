@@ -1,20 +1,25 @@
 #include "files/SafeSave.h"
 
 #include "files/FileIo.h"
+#include "files/PathText.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -36,39 +41,104 @@ std::string folderOf(const std::string& Path) {
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-// Where the copy of the old content goes when the file's own folder cannot take it.
-std::string temporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = dir && dir[0] == '/' ? dir : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+// Where the copy of the old content goes when the file's own folder cannot
+// take it: the user's state folder, which outlives a reboot (a temporary
+// folder may be emptied at boot, with the only copy of the old content).
+// Made on demand, readable only by the user; empty when there is no home.
+std::string stateFolder() {
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string h = home && home[0] == '/' ? home : "";
+        if (h.empty())
+            if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+                h = pw->pw_dir;
+        if (h.empty())
+            return {};
+        base = h + "/.local/state";
+    }
+    std::string folder = base + "/rowsmith";
+    // Each missing folder on the way, as the XDG rules say: readable only by the user.
+    for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1))
+        (void)::mkdir(folder.substr(0, folder.find('/', at + 1)).c_str(), 0700);
+    return folder + "/";
 }
 
-// Follows symbolic links to the file they finally name (which need not exist yet).
-FileError resolveTarget(const std::string& Path, std::string& Target) {
-    std::string p = Path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                Target = p;
-                return {};
-            }
-            return LastError();
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            Target = p;
-            return {};
-        }
-        std::string link(size_t(std::max<off_t>(st.st_size, 0)) + 256, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0)
-            return LastError();
-        link.resize(size_t(n));
-        p = !link.empty() && link[0] == '/' ? link : folderOf(p) + link;
+// A file this save made, removed when the save leaves it by a failure or an
+// exception; Keep() when it is to stay.
+class MadeFile {
+public:
+    explicit MadeFile(std::string Path) : m_path(std::move(Path)) {}
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    ~MadeFile() {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
     }
-    return FromErrno(ELOOP);
+    void Keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+// An exception as a failure of the save.
+FileError fromException(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::bad_alloc&) {
+        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return {ErrorKind::Io, 0};
+    }
+}
+
+// Saves under way in this process (see SaveUnderWay).
+std::mutex savesLock;
+std::condition_variable savesDone;
+int savesUnderWay = 0;
+
+class SaveUnderWayMark {
+public:
+    SaveUnderWayMark() {
+        const std::lock_guard<std::mutex> hold(savesLock);
+        ++savesUnderWay;
+    }
+    ~SaveUnderWayMark() {
+        {
+            const std::lock_guard<std::mutex> hold(savesLock);
+            --savesUnderWay;
+        }
+        savesDone.notify_all();
+    }
+    SaveUnderWayMark(const SaveUnderWayMark&) = delete;
+    SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
+};
+
+// The path of the open file F, as the kernel names it (/proc/self/fd), when
+// that name still leads to F itself; else empty (no /proc, a file whose name
+// went, a name cut short).
+std::string nameOfOpenFile(int F, const struct stat& Opened) {
+    const std::string link = "/proc/self/fd/" + std::to_string(F);
+    std::string name(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), name.data(), name.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < name.size()) { // else it may have been cut short
+            name.resize(size_t(n));
+            break;
+        }
+        if (name.size() >= (size_t(1) << 20))
+            return {};
+        name.resize(name.size() * 2);
+    }
+    struct stat st {};
+    if (name.empty() || name[0] != '/' || ::stat(name.c_str(), &st) != 0 || st.st_dev != Opened.st_dev ||
+        st.st_ino != Opened.st_ino)
+        return {};
+    return name;
 }
 
 std::string randomSuffix() {
@@ -140,8 +210,8 @@ FileError flush(int F, Step Fault) {
 FileError fromSource(const ContentSource& Source, const ContentSink& Sink) {
     try {
         return Source(Sink);
-    } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return fromException(std::current_exception());
     }
 }
 
@@ -273,10 +343,8 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
             return std::nullopt; // a folder the user cannot write to
         return e;
     }
-    const auto discard = [&] {
-        f.reset(-1);
-        ::unlink(temp.c_str());
-    };
+    MadeFile made(temp);
+    const auto discard = [&] { f.reset(-1); };
     // The owner first: if it cannot be given (only root gives files away), no content is written in vain.
     if (Old) {
         struct stat now {};
@@ -310,8 +378,10 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         e = {ErrorKind::Cancelled, 0};
     if (!e && (Injected(Step::Rename) || ::rename(temp.c_str(), Target.c_str()) != 0)) {
         e = LastError();
-        // The folder may refuse to let the old name go (a sticky folder, an append-only file).
-        if (Old && (e.Errno == EACCES || e.Errno == EPERM)) {
+        // The folder may refuse to let the old name go (a sticky folder, an
+        // append-only file); a file mounted on its name (a bind mount) cannot
+        // be renamed over.
+        if (Old && (e.Errno == EACCES || e.Errno == EPERM || e.Errno == EBUSY || e.Errno == EXDEV)) {
             discard();
             return std::nullopt;
         }
@@ -320,6 +390,7 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         discard();
         return e;
     }
+    made.Keep(); // it is the file now
     syncFolder(Target);
     return FileError{};
 }
@@ -336,6 +407,7 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         Copy.clear();
         return e;
     }
+    MadeFile made(Copy);
     try {
         constexpr size_t kBuffer = size_t(1) << 20;
         const std::unique_ptr<char[]> buffer(new char[kBuffer]);
@@ -361,8 +433,8 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
                 break;
             at += n;
         }
-    } catch (const std::bad_alloc&) {
-        e = {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        e = fromException(std::current_exception());
     }
     if (!e)
         e = flush(c.get(), Step::FsyncCopy);
@@ -370,24 +442,34 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         e = closeFile(c, Step::Close);
     if (e) {
         c.reset(-1);
-        ::unlink(Copy.c_str());
         Copy.clear();
         return e;
     }
+    made.Keep();
     syncFolder(Copy);
     return {};
 }
 
-// The copy beside the target, or else in the temporary folder. When both
-// fail, the failure beside the target is the one to tell.
-FileError makeCopy(const std::string& Target, int Old, std::string& Copy, Progress* P) {
-    const std::string folder = folderOf(Target);
-    const std::string name = Target.substr(folder.size());
-    const FileError first = copyInto(folder, name, Old, Copy, P);
-    if (first.Kind == ErrorKind::Cancelled)
-        return first;
-    if (first && copyInto(temporaryFolder(), name, Old, Copy, P))
-        return first;
+// The copy beside the target (when its name is known), or else in the
+// user's state folder, named by its full path. When both fail, the failure
+// beside the target is the one to tell.
+FileError makeCopy(const std::string& Target, const std::string& Name, int Old, std::string& Copy,
+                   Progress* P) {
+    if (Injected(Step::BeforeCopy))
+        return LastError();
+    FileError first{ErrorKind::NotFound, ENOENT};
+    if (!Target.empty()) {
+        const std::string folder = folderOf(Target);
+        first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P);
+        if (first.Kind == ErrorKind::Cancelled)
+            return first;
+    }
+    if (first) {
+        const std::string state = stateFolder();
+        if (state.empty() || copyInto(state, Name, Old, Copy, P))
+            return first;
+    }
+    Copy = AbsolutePath(Copy);
     return {};
 }
 
@@ -430,8 +512,8 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
                     detail::WriteAll(F, std::string_view(buffer.get(), size_t(n)), Step::RestoreInPlace))
                 return e;
         }
-    } catch (const std::bad_alloc&) {
-        return {ErrorKind::OutOfMemory, ENOMEM};
+    } catch (...) {
+        return fromException(std::current_exception());
     }
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
@@ -442,7 +524,67 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
     return flush(F, Step::FsyncInPlace);
 }
 
-FileError saveInPlace(const std::string& Target, const ContentSource& Source, Progress* P) {
+// Writes the new content (Size bytes) over the file whose old content is in
+// Copy. Touched tells whether it began to overwrite it; a failure after that
+// keeps the copy, unless a cancel put the old content back.
+FileError overwrite(const std::string& Target, int File, const ContentSource& Source, Progress* P,
+                    uint64_t Size, const struct stat& Before, const Attributes* BeforeAttributes,
+                    const std::string& Copy, bool& Touched) {
+    if (Injected(Step::OpenInPlace))
+        return LastError();
+    Fd f(::fcntl(File, F_DUPFD_CLOEXEC, 0));
+    if (f.get() < 0)
+        return LastError();
+    // One file, one identity: what is overwritten is what was copied, and
+    // its name still leads to it (another program may have put a new file there).
+    struct stat now {
+    }, named{};
+    if (::fstat(f.get(), &now) != 0)
+        return LastError();
+    if (now.st_dev != Before.st_dev || now.st_ino != Before.st_ino ||
+        (!Target.empty() && (::stat(Target.c_str(), &named) != 0 || named.st_dev != Before.st_dev ||
+                             named.st_ino != Before.st_ino)))
+        return {ErrorKind::Replaced, 0};
+    if (Size > 0 &&
+        (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(Size)) != 0) &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return LastError();
+
+    if (IsCancelled(P))
+        return {ErrorKind::Cancelled, 0};
+
+    // From here on the old content may live on only in the copy.
+    Touched = true;
+    if (P)
+        P->SetStage(1, 2);
+    FileError e = writeContent(f.get(), Source, Step::WriteInPlace, P);
+    if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(Size)) != 0))
+        e = LastError();
+    if (!e) {
+        restoreAfterWriting(f.get(), Before, BeforeAttributes);
+        e = flush(f.get(), Step::FsyncInPlace);
+    }
+    // The last moment a cancel can undo the save: the old content goes back
+    // before the copy goes.
+    if (!e && IsCancelled(P))
+        e = {ErrorKind::Cancelled, 0};
+    if (e.Kind == ErrorKind::Cancelled) {
+        FileError back = putBack(f.get(), Copy, Before, BeforeAttributes);
+        if (!back)
+            back = closeFile(f, Step::CloseInPlace);
+        if (!back)
+            Touched = false; // whole again
+        return back ? back : e;
+    }
+    if (!e)
+        e = closeFile(f, Step::CloseInPlace);
+    return e;
+}
+
+// Target: the file's name, or empty when it has none that is sure to lead to
+// it (then the copy is made in the state folder under the name of Path).
+FileError saveInPlace(const std::string& Path, const std::string& Target, int File,
+                      const ContentSource& Source, Progress* P) {
     // The new length first, so that room for it is reserved before the old content is touched.
     if (P)
         P->SetStage(0, 2);
@@ -453,105 +595,138 @@ FileError saveInPlace(const std::string& Target, const ContentSource& Source, Pr
         }))
         return e;
 
+    // The same file opened again for reading, through the kernel's name of
+    // what is open; where there is none, by its name, which must lead to it.
     if (Injected(Step::OpenOld))
         return LastError();
-    Fd old(::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    Fd old(::open(("/proc/self/fd/" + std::to_string(File)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (old.get() < 0 && !Target.empty())
+        old.reset(::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (old.get() < 0)
         return LastError();
-    struct stat before {};
-    if (::fstat(old.get(), &before) != 0)
+    struct stat before {
+    }, opened{};
+    if (::fstat(old.get(), &before) != 0 || ::fstat(File, &opened) != 0)
         return LastError();
+    if (before.st_dev != opened.st_dev || before.st_ino != opened.st_ino)
+        return {ErrorKind::Replaced, 0};
     Attributes attributes;
     const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
-    if (FileError e = makeCopy(Target, old.get(), copy, P))
+    const std::string name =
+        (Target.empty() ? Path : Target).substr(folderOf(Target.empty() ? Path : Target).size());
+    if (FileError e = makeCopy(Target, name, old.get(), copy, P))
         return e;
-    const auto dropCopy = [&](FileError E) {
-        ::unlink(copy.c_str());
-        return E;
-    };
-
-    if (Injected(Step::OpenInPlace))
-        return dropCopy(LastError());
-    Fd f(::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (f.get() < 0)
-        return dropCopy(LastError());
-    if (size > 0 &&
-        (Injected(Step::Reserve) || ::fallocate(f.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0) &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return dropCopy(LastError());
-
-    if (IsCancelled(P))
-        return dropCopy({ErrorKind::Cancelled, 0});
-
-    // From here on the old content may live on only in the copy.
-    if (P)
-        P->SetStage(1, 2);
-    FileError e = writeContent(f.get(), Source, Step::WriteInPlace, P);
-    if (!e && (Injected(Step::Truncate) || ::ftruncate(f.get(), off_t(size)) != 0))
-        e = LastError();
-    if (!e) {
-        restoreAfterWriting(f.get(), before, haveAttributes ? &attributes : nullptr);
-        e = flush(f.get(), Step::FsyncInPlace);
+    MadeFile made(copy);
+    bool touched = false; // whether the old content may live on only in the copy
+    FileError e;
+    try {
+        e = overwrite(Target, File, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy,
+                      touched);
+    } catch (...) {
+        e = fromException(std::current_exception());
     }
-    // The last moment a cancel can undo the save: the old content goes back
-    // before the copy goes.
-    if (!e && IsCancelled(P))
-        e = {ErrorKind::Cancelled, 0};
-    if (e.Kind == ErrorKind::Cancelled) {
-        FileError back = putBack(f.get(), copy, before, haveAttributes ? &attributes : nullptr);
-        if (!back)
-            back = closeFile(f, Step::CloseInPlace);
-        if (back) {
-            back.KeptCopy = copy;
-            return back;
-        }
-        return dropCopy(e);
-    }
-    if (!e)
-        e = closeFile(f, Step::CloseInPlace);
-    if (e) {
+    if (e && touched) {
+        made.Keep();
         e.KeptCopy = copy;
-        return e;
     }
-    return dropCopy({});
+    return e;
 }
 
 } // namespace
 
-FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P) {
+namespace {
+
+FileError saveSafely(const std::string& Path, const ContentSource& Source, Progress* P, FileStamp* Saved) {
     if (Path.empty())
         return FromErrno(ENOENT);
     if (P)
         P->SetStage(0, 1);
-    std::string target;
-    if (const FileError e = resolveTarget(Path, target))
-        return e;
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) {
+    if (::lstat(Path.c_str(), &old) != 0) {
         if (errno != ENOENT)
             return LastError();
-        return *saveByRename(target, nullptr, {}, Source, P);
+        // A new file, where no link can lead elsewhere.
+        const FileError e = *saveByRename(Path, nullptr, {}, Source, P);
+        if (!e && Saved)
+            *Saved = CurrentStamp(Path);
+        return e;
     }
-    if (S_ISDIR(old.st_mode))
-        return {ErrorKind::IsDirectory, EISDIR};
+    // What the path leads to must be a regular file: opening a device may do
+    // something. A link that leads nowhere yet gets its file made, as the
+    // kernel makes it for any program; a failed save removes it again.
+    const bool found = ::stat(Path.c_str(), &old) == 0;
+    const bool leadsNowhere = !found && errno == ENOENT;
+    if (!found && !leadsNowhere)
+        return LastError(); // a loop of links, a folder on the way that may not be searched
+    if (found) {
+        if (S_ISDIR(old.st_mode))
+            return {ErrorKind::IsDirectory, EISDIR};
+        if (!S_ISREG(old.st_mode))
+            return {ErrorKind::NotRegularFile, 0};
+    }
+    // The file as the kernel opens it for a program that writes to it: links
+    // followed under the kernel's rules (protected_symlinks, protected_regular),
+    // the user's permissions checked (a file its owner made read-only stays
+    // so, although the folder would let us replace it). The save then works
+    // on what was opened.
+    if (Injected(Step::OpenTarget))
+        return LastError();
+    Fd file(::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (file.get() < 0)
+        return LastError();
+    if (::fstat(file.get(), &old) != 0)
+        return LastError();
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
-    // A file its owner made read-only stays so, although the folder would let us replace it.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return LastError();
+    const std::string target = nameOfOpenFile(file.get(), old);
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
     // saving) and every attribute.
+    FileError e;
+    bool done = false;
     Attributes attributes;
     const uid_t user = ::geteuid();
-    if (old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
-        readAttributes(target.c_str(), -1, attributes))
-        if (const std::optional<FileError> done = saveByRename(target, &old, attributes, Source, P))
-            return *done;
-    return saveInPlace(target, Source, P);
+    if (!target.empty() && old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
+        readAttributes(nullptr, file.get(), attributes))
+        if (const std::optional<FileError> renamed = saveByRename(target, &old, attributes, Source, P)) {
+            e = *renamed;
+            done = true;
+        }
+    if (!done)
+        e = saveInPlace(Path, target, file.get(), Source, P);
+    if (e && leadsNowhere && !target.empty())
+        ::unlink(target.c_str());
+    if (!e && Saved) {
+        struct stat now {};
+        *Saved = target.empty() ? (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{})
+                                : CurrentStamp(target);
+    }
+    return e;
+}
+
+} // namespace
+
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P, FileStamp* Saved) {
+    const SaveUnderWayMark mark;
+    try {
+        return saveSafely(Path, Source, P, Saved);
+    } catch (...) {
+        // Every file the save made has gone; a copy it keeps is named by the road that made it.
+        return fromException(std::current_exception());
+    }
+}
+
+bool SaveUnderWay() {
+    const std::lock_guard<std::mutex> hold(savesLock);
+    return savesUnderWay > 0;
+}
+
+void WaitForSaves() {
+    std::unique_lock<std::mutex> hold(savesLock);
+    savesDone.wait(hold, [] { return savesUnderWay == 0; });
 }
 
 } // namespace linefile

@@ -7,10 +7,12 @@
 // old file as it was. Otherwise (hard links, another owner, a folder the user
 // cannot write to, an attribute the user cannot give) a complete copy of the
 // old content is written and flushed first, beside the file or else in the
-// temporary folder, and then the file itself is overwritten, cut to its new
+// user's state folder ($XDG_STATE_HOME/rowsmith, by default
+// ~/.local/state/rowsmith, which outlives a reboot), and then the file itself is overwritten, cut to its new
 // length and flushed; the copy goes once that is done. A failure before the
 // file is touched removes the copy again; a failure after that keeps the copy
-// and names it in FileError::KeptCopy.
+// and names it, by its full path, in FileError::KeptCopy. An exception is a
+// failure like any other: it leaves no file behind but a copy so named.
 //
 // A save can be cancelled (Progress) until its last step: the new file is
 // then removed, or the old content is put back from the copy before the copy
@@ -34,10 +36,20 @@ using ContentSink = std::function<FileError(std::string_view Piece)>;
 using ContentSource = std::function<FileError(const ContentSink& Sink)>;
 
 // Writes the content to Path, or to the file its symbolic links lead to. A
-// file that exists must be a regular file the user may write. The source
-// counts its work on P; on the road with a copy it is asked twice (to measure
-// the content, then to write it), two stages of P.
-FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr);
+// file that exists is opened for writing as the kernel opens it for any
+// program (its rules on links in shared folders and the user's permissions
+// apply), must be a regular file, and is the file the save works on. The
+// source counts its work on P; on the road with a copy it is asked twice (to
+// measure the content, then to write it), two stages of P. Saved (when
+// given) gets the stamp of the file written.
+FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr,
+                     FileStamp* Saved = nullptr);
+
+// Whether a save is under way in this process: until it ends, a file may be
+// between its old and its new content.
+bool SaveUnderWay();
+// Waits until no save is under way, for a process that is about to end.
+void WaitForSaves();
 
 } // namespace linefile
 

@@ -28,6 +28,14 @@ MsgBoxHook& hook() {
     return h;
 }
 
+AskHook& askHook() {
+    static AskHook h;
+    return h;
+}
+
+// Which buttons the box has.
+enum class Buttons { Ok, YesNo };
+
 // A text longer than this (a search text pasted from a huge line) is shown
 // with its middle left out: its start and its end stay.
 constexpr qsizetype kMostShown = 20000;
@@ -47,13 +55,14 @@ QString shownText(const QString& Text) {
     return shown.left(head) + QStringLiteral(" … ") + shown.right(tail);
 }
 
-// The message box: OK only, no icon, the application's title. Its width
+// The message box: OK (or はい and いいえ), no icon, the application's title. Its width
 // leaves room for the whole caption in the title bar; a long text wraps,
 // inside words too when it has to, and scrolls when the screen cannot hold
 // it all.
 class MessageBox : public QDialog {
 public:
-    MessageBox(QWidget* Owner, const QString& Text) : QDialog(Owner), m_text(Text) {
+    MessageBox(QWidget* Owner, const QString& Text, Buttons Kind = Buttons::Ok)
+        : QDialog(Owner), m_text(Text) {
         setWindowTitle(AppTitle);
         setObjectName(QStringLiteral("msgBox"));
         setWindowRole(QStringLiteral("msgBox"));
@@ -73,11 +82,24 @@ public:
         m_view->document()->setDocumentMargin(0);
         m_view->setPlainText(shownText(Text));
 
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-        ok->setDefault(true);
-        ok->setFocus();
+        QDialogButtonBox* buttons = nullptr;
+        if (Kind == Buttons::Ok) {
+            buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+            QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+            ok->setDefault(true);
+            ok->setFocus();
+        } else {
+            buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, this);
+            QPushButton* yes = buttons->button(QDialogButtonBox::Yes);
+            QPushButton* no = buttons->button(QDialogButtonBox::No);
+            yes->setText(QStringLiteral("はい"));
+            no->setText(QStringLiteral("いいえ"));
+            yes->setAutoDefault(false);
+            no->setDefault(true);
+            no->setFocus();
+        }
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(m_view);
@@ -175,6 +197,17 @@ void MsgBox(QWidget* Owner, const QString& Text) {
     }
     MessageBox box(Owner, Text);
     box.exec();
+}
+
+void SetAskHook(AskHook Hook) {
+    askHook() = std::move(Hook);
+}
+
+Answer AskYesNo(QWidget* Owner, const QString& Text) {
+    if (askHook())
+        return askHook()(Text);
+    MessageBox box(Owner, Text, Buttons::YesNo);
+    return box.exec() == QDialog::Accepted ? Answer::Yes : Answer::No;
 }
 
 } // namespace platform

@@ -20,6 +20,15 @@ int MessageCount();
 using MsgBoxHook = std::function<void(const QString& Text)>;
 void SetMsgBoxHook(MsgBoxHook Hook);
 
+// A question in the same box, with the buttons はい and いいえ; いいえ is the
+// default, and Escape or the close box answer it.
+enum class Answer { Yes, No };
+Answer AskYesNo(QWidget* Owner, const QString& Text);
+
+// Test seam: while set, AskYesNo hands its text to the hook and gives its answer.
+using AskHook = std::function<Answer(const QString& Text)>;
+void SetAskHook(AskHook Hook);
+
 } // namespace platform
 
 } // namespace rowsmith

@@ -1,5 +1,6 @@
 // Open..., Save, Save As..., the start-up file and file drop, through the window.
 #include "editor/FormMain.h"
+#include "files/LineFileTesting.h"
 #include "platform/MsgBox.h"
 #include "tests/WindowFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +242,112 @@ private slots:
         QCOMPARE(messages.size(), 3);
         QVERIFY(messages[2].contains(QStringLiteral("保存できませんでした")));
         QVERIFY(!QFile::exists(dir + "/no"));
+    }
+
+    // A save over a file that another program changed after it was read (or
+    // last saved) asks first; いいえ writes nothing, はい writes. A file that
+    // is gone is simply written, and so is one that nobody changed.
+    void aChangedFileIsOverwrittenOnlyWhenTheUserSaysSo() {
+        const QString dir = tmp.path() + "/changed";
+        QDir().mkpath(dir);
+        const QString doc = dir + "/doc.txt";
+        writeFile(doc, "a\r\nb");
+        FormMain w;
+        w.StartUp(doc);
+        QStringList asked;
+        platform::Answer answer = platform::Answer::No;
+        platform::SetAskHook([&](const QString& Text) {
+            asked << Text;
+            return answer;
+        });
+        const auto bytes = [&] {
+            QFile f(doc);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        const QString question =
+            QStringLiteral("「%1」は、読み込んだ後にほかのプログラムで変更されています。上書きしますか?")
+                .arg(doc);
+
+        fill(w, {"a"});
+        w.SaveFile(doc); // nobody changed it: no question
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(bytes(), QByteArray("a"));
+
+        writeFile(doc, "a\r\nfrom another program"); // same inode, other size and time
+        w.SaveFile(doc);
+        QCOMPARE(asked, QStringList{question});
+        QCOMPARE(bytes(), QByteArray("a\r\nfrom another program"));
+
+        answer = platform::Answer::Yes;
+        w.SaveFile(doc);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(bytes(), QByteArray("a"));
+        w.SaveFile(doc); // the stamp of its own save: no question
+        QCOMPARE(asked.size(), 2);
+
+        // A change of the time alone counts too, to the nanosecond.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(doc).constData(), &st), 0);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(doc).constData(), times, 0), 0);
+        answer = platform::Answer::No;
+        w.SaveFile(doc);
+        QCOMPARE(asked.size(), 3);
+
+        QVERIFY(QFile::remove(doc));
+        w.SaveFile(doc); // gone: simply written
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(bytes(), QByteArray("a"));
+        platform::SetAskHook({});
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Whatever a read or a save throws is a message for that command: the
+    // document and the file stay as they were.
+    void aThrowInTheWorkIsAMessage() {
+        using linefile::testing::Step;
+        using linefile::testing::Thrown;
+        const QString dir = tmp.path() + "/throw";
+        QDir().mkpath(dir);
+        writeFile(dir + "/doc.txt", "keep\r\nme");
+        writeFile(dir + "/other.txt", "other");
+        FormMain w;
+        w.StartUp(dir + "/doc.txt");
+        fill(w, {"keep", "me", "added"});
+        const struct {
+            Step step;
+            Thrown what;
+            bool save;
+            const char* reason;
+        } cases[] = {
+            {Step::Write, Thrown::Other, true, "入出力エラーが発生しました。"},
+            {Step::Write, Thrown::BadAlloc, true, "メモリが足りません。"},
+            {Step::Read, Thrown::Other, false, "入出力エラーが発生しました。"},
+            {Step::Read, Thrown::BadAlloc, false, "メモリが足りません。"},
+        };
+        for (const auto& c : cases) {
+            messages.clear();
+            linefile::testing::ThrowAt(c.step, c.what);
+            if (c.save)
+                w.SaveFile(dir + "/doc.txt");
+            else
+                w.OpenFile(dir + "/other.txt");
+            linefile::testing::Reset();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(QStringLiteral("ファイル「%1」を%2")
+                                                .arg(dir + (c.save ? "/doc.txt" : "/other.txt"),
+                                                     c.save ? QStringLiteral("保存できませんでした。")
+                                                            : QStringLiteral("開けませんでした。"))),
+                     qPrintable(messages[0]));
+            QVERIFY2(messages[0].contains(QString::fromUtf8(c.reason)), qPrintable(messages[0]));
+            QFile doc(dir + "/doc.txt");
+            QVERIFY(doc.open(QIODevice::ReadOnly));
+            QCOMPARE(doc.readAll(), QByteArray("keep\r\nme"));
+            QCOMPARE(fileName(w), dir + "/doc.txt");
+            QCOMPARE(linesOf(w), (QStringList{"keep", "me", "added"}));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.txt", "other.txt"}));
+        }
     }
 };
 

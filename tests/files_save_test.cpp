@@ -4,12 +4,15 @@
 // fails leaves the old file or a named, complete copy of it.
 #include "files/LineFile.h"
 #include "files/LineFileTesting.h"
+#include "files/SafeSave.h"
 
 #include "tests/TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -169,6 +172,15 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
         ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        // Copies that do not fit beside the file go to the state folder; a
+        // temporary folder never takes one.
+        fs::create_directory(path("state"));
+        fs::create_directory(path("state/rowsmith"));
+        ::chmod(path("state").c_str(), 01777);
+        ::chmod(path("state/rowsmith").c_str(), 01777);
+        const char* state = std::getenv("XDG_STATE_HOME");
+        m_oldState = state ? std::optional<std::string>(state) : std::nullopt;
+        ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
     }
     void TearDown() override {
         linefile::testing::Reset();
@@ -176,6 +188,10 @@ protected:
             ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        if (m_oldState)
+            ::setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -190,6 +206,7 @@ protected:
 
     std::string m_dir;
     std::optional<std::string> m_oldTmp;
+    std::optional<std::string> m_oldState;
 };
 
 } // namespace
@@ -273,6 +290,7 @@ TEST_F(SafeSave, KeepsTheFilesIdentity) {
         }
         EXPECT_EQ(entries(c.folder), before);
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
     }
 }
 
@@ -286,9 +304,10 @@ TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
         bool needsRoot; // for a file whose owner a new file must be given
     };
     const Case cases[] = {
-        {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},  {Step::Xattr, EPERM, false},
-        {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false}, {Step::Rename, EPERM, false},
-        {Step::Rename, EACCES, false},
+        {Step::CreateTemp, EACCES, false}, {Step::Chown, EPERM, true},   {Step::Xattr, EPERM, false},
+        {Step::Xattr, ENOTSUP, false},     {Step::Chmod, EPERM, false},  {Step::Rename, EPERM, false},
+        {Step::Rename, EACCES, false},     {Step::Rename, EBUSY, false}, // a file mounted on its name
+        {Step::Rename, EXDEV, false},
     };
     const std::string doc = path("doc.txt");
     const std::string bytes = newBytes();
@@ -315,7 +334,7 @@ TEST_F(SafeSave, WhatARenameCannotKeepGoesInPlace) {
         EXPECT_EQ(now.gid, old.gid);
         EXPECT_EQ(now.mode, old.mode);
         EXPECT_EQ(now.attributes, old.attributes);
-        EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "tmp"}));
+        EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "state", "tmp"}));
     }
 }
 
@@ -360,10 +379,11 @@ TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
         EXPECT_EQ(e.Errno, c.error);
         EXPECT_EQ(identityOf(doc).links, 2u);
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
         if (!c.touched) {
             EXPECT_TRUE(e.KeptCopy.empty());
             EXPECT_EQ(slurp(doc), kOld);
-            EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+            EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
             continue;
         }
         ASSERT_FALSE(e.KeptCopy.empty());
@@ -372,20 +392,21 @@ TEST_F(SafeSave, FailuresInPlaceLeaveTheOldFileOrANamedCopy) {
         EXPECT_EQ(identityOf(e.KeptCopy).mode, 0600u);
         const std::string message = linefile::DescribeError(e, doc, linefile::FileAccess::Writing);
         EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
-        EXPECT_EQ(entries("").size(), 4u);
+        EXPECT_EQ(entries("").size(), 5u);
         fs::remove(e.KeptCopy);
     }
-    // A copy that cannot be made beside the file is made in the temporary
+    // A copy that cannot be made beside the file is made in the state
     // folder, and goes once the save is done.
     linefile::testing::FailAt(Step::CreateCopy, ENOSPC);
     ASSERT_FALSE(linefile::WriteLineFile(doc, newDocument(), linefile::Codec()));
     EXPECT_TRUE(slurp(other) == newBytes()) << "the other name does not see the new content";
-    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "tmp"}));
+    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
     EXPECT_TRUE(entries("tmp").empty());
+    EXPECT_TRUE(entries("state/rowsmith").empty());
 }
 
 // A copy that cannot be made anywhere (here: a folder that cannot be written
-// to and no temporary folder) stops the save before the file is touched.
+// to and a state folder that cannot be made) stops the save before the file is touched.
 TEST_F(SafeSave, NoRoomForTheCopyStopsTheSave) {
     if (!root())
         GTEST_SKIP() << "needs root to save as another user";
@@ -393,10 +414,241 @@ TEST_F(SafeSave, NoRoomForTheCopyStopsTheSave) {
     const std::string doc = path("ro/doc.txt");
     spit(doc, kOld);
     ASSERT_EQ(::chown(doc.c_str(), kNobody, kNoGroup), 0);
-    ::setenv("TMPDIR", path("missing").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", path("missing").c_str(), 1);
     const FileError e = saveAs(Saver::Nobody, doc, newDocument());
     EXPECT_EQ(e.Kind, ErrorKind::PermissionDenied);
     EXPECT_TRUE(e.KeptCopy.empty());
     EXPECT_EQ(slurp(doc), kOld);
     EXPECT_EQ(entries("ro"), std::set<std::string>{"doc.txt"});
+}
+
+// An exception at any step of either road (a failed allocation, or any
+// other) is a failure like the others: the file holds its old content, or
+// the failure names the complete copy of it; nothing else is left behind,
+// and the save no longer counts as under way.
+TEST_F(SafeSave, AThrowAtAnyStepIsAFailure) {
+    using linefile::testing::Thrown;
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    const std::string bytes = newBytes();
+    for (const bool linked : {false, true}) {
+        for (int step = int(Step::OpenTarget); step < int(Step::Count); ++step) {
+            for (const Thrown what : {Thrown::BadAlloc, Thrown::Other}) {
+                SCOPED_TRACE(std::string(linked ? "in place" : "by rename") + ", step " +
+                             std::to_string(step) +
+                             (what == Thrown::BadAlloc ? ", bad_alloc" : ", other exception"));
+                fs::remove(doc);
+                fs::remove(other);
+                spit(doc, kOld);
+                if (linked) {
+                    ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0);
+                }
+                const std::set<std::string> before = entries("");
+                linefile::testing::LimitTransfers(4096);
+                linefile::testing::ThrowAt(Step(step), what);
+                const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+                linefile::testing::Reset();
+                EXPECT_FALSE(linefile::SaveUnderWay());
+                if (!e) { // a step this road does not take
+                    EXPECT_TRUE(slurp(doc) == bytes);
+                } else if (e.KeptCopy.empty()) {
+                    EXPECT_EQ(e.Kind, what == Thrown::BadAlloc ? ErrorKind::OutOfMemory : ErrorKind::Io);
+                    EXPECT_EQ(slurp(doc), kOld);
+                } else {
+                    EXPECT_TRUE(linked);
+                    EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(m_dir));
+                    EXPECT_EQ(slurp(e.KeptCopy), kOld);
+                    fs::remove(e.KeptCopy);
+                }
+                EXPECT_EQ(entries(""), before);
+                EXPECT_TRUE(entries("tmp").empty());
+                EXPECT_TRUE(entries("state/rowsmith").empty());
+            }
+        }
+    }
+}
+
+// The copy goes to the state folder, named by its full path, when the
+// file's folder cannot take it; the state folder is made when missing, and
+// is $HOME/.local/state/rowsmith without XDG_STATE_HOME.
+TEST_F(SafeSave, TheCopyGoesToTheStateFolder) {
+    const std::string doc = path("doc.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::link(doc.c_str(), path("other.txt").c_str()), 0);
+    fs::create_directory(path("home"));
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> oldHome = home ? std::optional<std::string>(home) : std::nullopt;
+    ::setenv("HOME", path("home").c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
+    // The copy cannot be made beside the file; then the write over the file fails.
+    linefile::testing::FailAt(Step::CreateCopy, EACCES);
+    linefile::testing::FailAt(Step::WriteInPlace, EIO);
+    ::chdir(m_dir.c_str());
+    const FileError e = linefile::WriteLineFile("doc.txt", newDocument(), linefile::Codec());
+    linefile::testing::Reset();
+    if (oldHome)
+        ::setenv("HOME", oldHome->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ::chdir("/");
+    ASSERT_EQ(e.Kind, ErrorKind::Io);
+    EXPECT_EQ(fs::path(e.KeptCopy).parent_path(), fs::path(path("home/.local/state/rowsmith")));
+    EXPECT_EQ(slurp(e.KeptCopy), kOld);
+    EXPECT_EQ(identityOf(path("home/.local/state/rowsmith")).mode, 0700u);
+    const std::string message = linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+    EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
+}
+
+namespace {
+
+// Sets a file of /proc/sys/fs for the life of the object; false when it cannot.
+class KernelSetting {
+public:
+    KernelSetting(const char* Name, const char* Value) : m_path(std::string("/proc/sys/fs/") + Name) {
+        m_old = slurp(m_path);
+        std::ofstream out(m_path);
+        out << Value;
+        out.close();
+        m_set = bool(out) && slurp(m_path).rfind(Value, 0) == 0;
+    }
+    ~KernelSetting() {
+        std::ofstream out(m_path);
+        out << m_old;
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    std::string m_path;
+    std::string m_old;
+    bool m_set = false;
+};
+
+} // namespace
+
+// Another user plants a link (or a file) in a sticky folder open to all:
+// the save opens the path as the kernel does, so its protections refuse it
+// as they refuse any program, and nothing is written.
+TEST_F(SafeSave, TheKernelsLinkRulesApply) {
+    if (!root())
+        GTEST_SKIP() << "needs root to plant files of another user";
+    const std::string shared = path("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = path("victim");
+    spit(victim, kOld);
+    const std::string link = shared + "/notes.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNoGroup), 0);
+    const std::string planted = shared + "/data.txt";
+    spit(planted, kOld);
+    ASSERT_EQ(::chown(planted.c_str(), kNobody, kNoGroup), 0);
+    {
+        KernelSetting links("protected_symlinks", "1");
+        KernelSetting regular("protected_regular", "1");
+        if (!links.Set() || !regular.Set())
+            GTEST_SKIP() << "cannot set fs.protected_symlinks and fs.protected_regular here";
+        for (const std::string& target : {link, planted}) {
+            SCOPED_TRACE(target);
+            const FileError e = linefile::WriteLineFile(target, newDocument(), linefile::Codec());
+            EXPECT_EQ(e.Kind, ErrorKind::PermissionDenied);
+            EXPECT_EQ(linefile::DescribeError(e, target, linefile::FileAccess::Writing),
+                      "ファイル「" + target + "」を保存できませんでした。\nアクセスが拒否されました。");
+        }
+        EXPECT_EQ(slurp(victim), kOld);
+        EXPECT_EQ(slurp(planted), kOld);
+        EXPECT_EQ(entries("shared"), (std::set<std::string>{"data.txt", "notes.txt"}));
+    }
+    // Without the protections the kernel follows the link, and so does the save.
+    KernelSetting links("protected_symlinks", "0");
+    ASSERT_TRUE(links.Set());
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(victim) == newBytes());
+}
+
+// A name longer than a first guess of its length: the kernel's name of the
+// open file is read whole, and the save takes the rename road beside it.
+TEST_F(SafeSave, LongNamesAreReadWhole) {
+    std::string folder = m_dir;
+    for (int i = 0; i < 6; ++i) {
+        folder += "/" + std::string(100, char('a' + i));
+        fs::create_directory(folder);
+    }
+    const std::string doc = folder + "/doc.txt";
+    spit(doc, kOld);
+    const std::string link = path("link.txt");
+    ASSERT_EQ(::symlink(doc.c_str(), link.c_str()), 0);
+    const ino_t before = identityOf(doc).inode;
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(doc) == newBytes());
+    EXPECT_NE(identityOf(doc).inode, before) << "not saved by a rename beside the file";
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Another program puts a new file in the file's place after the copy was
+// made and before the overwrite: the save stops, and neither the new file
+// nor the old one (still seen through its other name) is written.
+TEST_F(SafeSave, AFileReplacedBetweenCopyAndOverwrite) {
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    spit(doc, kOld);
+    ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0); // the in-place road
+    linefile::testing::RunAt(Step::OpenInPlace, [&] {
+        spit(path("newer"), "newer content");
+        ASSERT_EQ(::rename(path("newer").c_str(), doc.c_str()), 0);
+    });
+    const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec());
+    EXPECT_EQ(e.Kind, ErrorKind::Replaced);
+    EXPECT_TRUE(e.KeptCopy.empty());
+    EXPECT_EQ(slurp(doc), "newer content");
+    EXPECT_EQ(slurp(other), kOld);
+    EXPECT_EQ(entries(""), (std::set<std::string>{"doc.txt", "other.txt", "state", "tmp"}));
+    EXPECT_NE(linefile::DescribeError(e, doc, linefile::FileAccess::Writing).find("何も書き込んでいません"),
+              std::string::npos);
+}
+
+// A file mounted on its own name (as /etc/hosts in a container) cannot be
+// renamed over: the save goes in place.
+TEST_F(SafeSave, ABindMountedFileIsSavedInPlace) {
+    if (!root())
+        GTEST_SKIP() << "needs root to mount";
+    const std::string source = path("source.txt");
+    const std::string target = path("target.txt");
+    spit(source, kOld);
+    spit(target, "the file under the mount");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // In a mount namespace of its own, so that nothing outlives the child.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        const FileError e = linefile::WriteLineFile(target, newDocument(), linefile::Codec());
+        ::_exit(e ? 1 : slurp(target) == newBytes() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "mounting is not allowed here (unshare -m, mount --bind)";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the save failed; 2: the mounted file does not hold the new content";
+    EXPECT_TRUE(slurp(source) == newBytes()) << "the mounted file was not written in place";
+    EXPECT_EQ(slurp(target), "the file under the mount");
+    EXPECT_EQ(entries(""), (std::set<std::string>{"source.txt", "state", "target.txt", "tmp"}));
+}
+
+// A link that leads nowhere yet: the save makes its file, as the kernel
+// would for any program, and a failed save removes it again.
+TEST_F(SafeSave, ALinkThatLeadsNowhere) {
+    const std::string link = path("link.txt");
+    ASSERT_EQ(::symlink("made.txt", link.c_str()), 0);
+    linefile::testing::FailAt(Step::Write, ENOSPC);
+    EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
+    linefile::testing::Reset();
+    EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+    ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
+    EXPECT_TRUE(slurp(path("made.txt")) == newBytes());
+    EXPECT_TRUE(fs::is_symlink(link));
 }

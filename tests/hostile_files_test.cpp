@@ -557,8 +557,6 @@ TEST_F(HostileSave, EveryStepThatFails) {
         {Step::Fsync, ENOSPC, ErrorKind::NoSpace}, // delayed allocation fails at the flush
         {Step::Fsync, EIO, ErrorKind::Io},
         {Step::Close, EDQUOT, ErrorKind::NoSpace}, // network file systems report late
-        {Step::Rename, EXDEV, ErrorKind::Io},
-        {Step::Rename, EBUSY, ErrorKind::Io},
         {Step::Rename, ENOENT, ErrorKind::NotFound},
         {Step::Rename, EROFS, ErrorKind::ReadOnlyFileSystem}, // remounted read-only meanwhile
     };

@@ -1,5 +1,5 @@
 // Message boxes: the caption "Rowsmith" fits in the title bar, OK alone, and
-// a long text wraps inside a box that fits the screen.
+// a long text wraps inside a box that fits the screen; the question box.
 #include "platform/MsgBox.h"
 
 #include <QDialog>
@@ -87,6 +87,43 @@ private slots:
                 QVERIFY2(seen.text.size() < 20010, c.name);
                 QVERIFY2(seen.text.endsWith(QStringLiteral("が下方向に見つかりませんでした。")), c.name);
             }
+        }
+    }
+
+    // The question: the same box with はい and いいえ; Return takes いいえ (the
+    // default), Escape and the close box too; only はい says yes.
+    void questionDefaultsToNo() {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        enum class Press { Return, Escape, Close, Yes };
+        for (const Press press : {Press::Return, Press::Escape, Press::Close, Press::Yes}) {
+            QStringList labels;
+            QString title;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                QTRY_VERIFY(box->isVisible());
+                title = box->windowTitle();
+                for (QPushButton* b : box->findChildren<QPushButton*>())
+                    labels << b->text() + (b->isDefault() ? "*" : "");
+                labels.sort();
+                if (press == Press::Return)
+                    QTest::keyClick(box, Qt::Key_Return);
+                else if (press == Press::Escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else if (press == Press::Close)
+                    box->close();
+                else
+                    for (QPushButton* b : box->findChildren<QPushButton*>())
+                        if (b->text() == QStringLiteral("はい"))
+                            b->click();
+            });
+            const platform::Answer answer = platform::AskYesNo(&owner, QStringLiteral("上書きしますか?"));
+            QCOMPARE(title, QStringLiteral("Rowsmith"));
+            QCOMPARE(labels, (QStringList{QStringLiteral("いいえ*"), QStringLiteral("はい")}));
+            QCOMPARE(answer, press == Press::Yes ? platform::Answer::Yes : platform::Answer::No);
         }
     }
 };

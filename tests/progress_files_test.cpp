@@ -79,6 +79,15 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
         ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        // Copies that do not fit beside the file go to the state folder; a
+        // temporary folder never takes one.
+        fs::create_directory(path("state"));
+        fs::create_directory(path("state/rowsmith"));
+        ::chmod(path("state").c_str(), 01777);
+        ::chmod(path("state/rowsmith").c_str(), 01777);
+        const char* state = std::getenv("XDG_STATE_HOME");
+        m_oldState = state ? std::optional<std::string>(state) : std::nullopt;
+        ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
     }
     void TearDown() override {
         linefile::testing::Reset();
@@ -86,6 +95,10 @@ protected:
             ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        if (m_oldState)
+            ::setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -129,22 +142,24 @@ protected:
     void expectUntouched(Road R, const Identity& Before) {
         const std::set<std::string> names = entries();
         if (R == Road::NewFile) {
-            EXPECT_EQ(names, (std::set<std::string>{"tmp"}));
+            EXPECT_EQ(names, (std::set<std::string>{"state", "tmp"}));
         } else {
             EXPECT_EQ(slurp(path("doc.txt")), kOld);
             EXPECT_TRUE(identity("doc.txt") == Before);
             if (R == Road::InPlace) {
-                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "link.txt", "tmp"}));
+                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "link.txt", "state", "tmp"}));
                 EXPECT_EQ(slurp(path("link.txt")), kOld);
             } else {
-                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "tmp"}));
+                EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "state", "tmp"}));
             }
         }
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
     }
 
     std::string m_dir;
     std::optional<std::string> m_oldTmp;
+    std::optional<std::string> m_oldState;
 };
 
 const char* roadName(int R) {
@@ -278,6 +293,7 @@ TEST_F(ProgressFiles, CompletedSaveIsTheSameSave) {
         EXPECT_TRUE(seen.rising());
         EXPECT_DOUBLE_EQ(p.Fraction(), 1.0);
         EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
     }
 }
 

@@ -211,16 +211,19 @@ scenario_safety_unprivileged_save() {
     fi
     chmod 0755 "$E2E_TMP"
     local d=$E2E_TMP/ro home=$E2E_TMP/home
-    mkdir -m 0755 "$d" "$E2E_TMP/tmp"
+    mkdir -m 0755 "$d" "$E2E_TMP/tmp" "$E2E_TMP/bin"
     chmod 1777 "$E2E_TMP/tmp"
     mkdir -m 0700 "$home"
     chown nobody:nogroup "$home"
+    # The binary where nobody can reach it: the checkout may be in a folder
+    # only root can enter (/root).
+    install -m 0755 "$E2E_BIN" "$E2E_TMP/bin/rowsmith"
     printf 'one\ntwo' >"$d/doc.txt"
     chown nobody:nogroup "$d/doc.txt"
     chmod 0640 "$d/doc.txt"
     (cd "$d" && exec setsid setpriv --reuid=nobody --regid=nogroup --init-groups \
         env HOME="$home" XDG_RUNTIME_DIR="$home" TMPDIR="$E2E_TMP/tmp" LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= \
-        XDG_CURRENT_DESKTOP= "$E2E_BIN" "$d/doc.txt") >"$E2E_TMP/app.log" 2>&1 &
+        XDG_CURRENT_DESKTOP= "$E2E_TMP/bin/rowsmith" "$d/doc.txt") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
     MAIN_WID=$(wait_window '^Rowsmith$') || fail "main window did not appear"
@@ -233,4 +236,8 @@ scenario_safety_unprivileged_save() {
         fail "owner or mode changed: $(stat -c '%U:%G %a' "$d/doc.txt")"
     [ "$(ls -A "$d")" = doc.txt ] || fail "left in the folder: $(ls -A "$d")"
     [ -z "$(ls -A "$E2E_TMP/tmp")" ] || fail "left in the temporary folder: $(ls -A "$E2E_TMP/tmp")"
+    # The copy went to the user's state folder, and went again.
+    [ -d "$home/.local/state/rowsmith" ] || fail "the copy was not made in the state folder"
+    [ -z "$(ls -A "$home/.local/state/rowsmith")" ] ||
+        fail "left in the state folder: $(ls -A "$home/.local/state/rowsmith")"
 }
