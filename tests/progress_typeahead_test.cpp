@@ -95,8 +95,14 @@ private slots:
     void initTestCase() {
         QVERIFY(tmp.isValid());
         platform::SetMsgBoxHook([this](const QString& t) { messages << t; });
+        // The tests put other bytes in the file after it was read, to see the
+        // save write it; the question that this asks is answered yes.
+        platform::SetAskHook([](const QString&) { return platform::Answer::Yes; });
     }
-    void cleanupTestCase() { platform::SetMsgBoxHook(nullptr); }
+    void cleanupTestCase() {
+        platform::SetMsgBoxHook(nullptr);
+        platform::SetAskHook(nullptr);
+    }
     void init() { messages.clear(); }
     void cleanup() { Progress::SetDefaultStepHook({}); }
 
