@@ -1,6 +1,6 @@
 // What the rows show, looked at in pixels: the number reads as a number
-// whatever script the line holds, bytes that did not decode show as hex
-// boxes (one unit each), and rows are drawn to the right edge whatever
+// whatever script the line holds, bytes that did not decode and control
+// characters show as hex boxes (one unit each), and rows are drawn to the right edge whatever
 // characters they hold.
 #include "editor/FormMain.h"
 #include "tests/WindowFixture.h"
@@ -90,6 +90,26 @@ private slots:
         auto byteScrolledTo = formWith(u"x" + kByteFF, 1);
         QCOMPARE(row0(*byteScrolledTo, 0, surfaceOf(*plain)->ListWidth()),
                  row0(*formWith(kByteFF), 0, surfaceOf(*plain)->ListWidth()));
+    }
+
+    // A control character shows as the box of the byte of its value, also a
+    // form feed and a NUL; a tab stays a blank; the line itself is unchanged.
+    void controlsShowAsHex() {
+        auto plain = formWith(u"ab cd");
+        const QRgb link = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Link).rgb();
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
+        const std::u16string escape(1, u'\x1B');
+        auto control = formWith(u"ab" + escape + u"cd");
+        QCOMPARE(row0(*control, left, width),
+                 row0(*formWith(u"ab" + std::u16string(1, u'\xDC1B') + u"cd"), left, width));
+        QVERIFY(lines(*control).Element(0) == u"ab" + escape + u"cd");
+        for (const char16_t c : {u'\0', u'\x0C', u'\x1F', u'\x7F'}) {
+            const std::u16string line = u"ab" + std::u16string(1, c) + u"cd";
+            QVERIFY2(pixelsOf(row0(*formWith(line), left, width), link) > 10, qPrintable(QString::number(c)));
+        }
+        QVERIFY(row0(*formWith(std::u16string(1, u'\0')), left, width) !=
+                row0(*formWith(std::u16string(1, u'\x7F')), left, width));
+        QCOMPARE(pixelsOf(row0(*formWith(u"ab\tcd"), left, width), link), 0);
     }
 
     // Lines whose characters take far less room than their units: the row is

@@ -166,14 +166,14 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
     const qreal end = Right + 2 * m_height;
     std::size_t at = 0;
     while (at < Text.size() && x < end) {
-        if (rowmodel::IsByteUnit(Text, at)) {
-            drawByte(static_cast<unsigned>(Text[at] - 0xDC00), x, Top, ByteColour);
+        if (const int code = rowmodel::BoxedCode(Text, at); code >= 0) {
+            drawByte(static_cast<unsigned>(code), x, Top, ByteColour);
             x += m_byteWidth;
             ++at;
             continue;
         }
         std::size_t runEnd = at + 1;
-        while (runEnd < Text.size() && !rowmodel::IsByteUnit(Text, runEnd))
+        while (runEnd < Text.size() && rowmodel::BoxedCode(Text, runEnd) < 0)
             ++runEnd;
         const std::u16string_view run = Text.substr(at, runEnd - at);
 
