@@ -5,8 +5,11 @@
 #include "editor/FormMain.h"
 #include "tests/WindowFixture.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -110,6 +113,37 @@ private slots:
         QVERIFY(row0(*formWith(std::u16string(1, u'\0')), left, width) !=
                 row0(*formWith(std::u16string(1, u'\x7F')), left, width));
         QCOMPARE(pixelsOf(row0(*formWith(u"ab\tcd"), left, width), link), 0);
+    }
+
+    // Emoji draw from the colour emoji font: a family (joined by zero-width
+    // joiners) as one picture, and a face in colour, although the window's
+    // own fonts have a plain outline for it.
+    void emojiDraw() {
+        const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+        auto plain = formWith(u"ab");
+        QTextLayout layout(QString::fromStdU16String(family), plain->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            QVERIFY2(run.rawFont().familyName().contains(QStringLiteral("Emoji")),
+                     qPrintable(run.rawFont().familyName()));
+            for (const quint32 g : run.glyphIndexes()) {
+                QVERIFY(g != 0);
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, 1);
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
+        QVERIFY(row0(*formWith(u"ab " + family + u" cd"), left, width) !=
+                row0(*formWith(u"ab  cd"), left, width));
+        const QImage face = row0(*formWith(u"ab \U0001F600 cd"), left, width);
+        int coloured = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                coloured += QColor(face.pixel(x, y)).hsvSaturation() > 100;
+        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
     }
 
     // Lines whose characters take far less room than their units: the row is

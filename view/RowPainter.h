@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QStringList>
 
 #include <cstddef>
 #include <string_view>
@@ -47,6 +48,8 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics;
     QFont m_byteFont;
+    // The window's font with the colour emoji font first, for runs of emoji.
+    QFont m_emojiFont;
     qreal m_narrowest = 1;
     qreal m_ascent = 0;
     qreal m_height = 0;
