@@ -3,17 +3,23 @@
 # from the Edit prompt (its text box shows the selected line, and Cancel keeps
 # it), the first visible line from where the selected row is highlighted.
 
-# The text of the selected line.
+# The text of the selected line. A copy keystroke can get lost on a busy
+# machine, leaving the clipboard as it was: the prompt is read again (up to
+# three times) until it shows EXPECTED. Edit and Cancel change nothing.
 selected_text() {
-    local got
-    edit_menu_ask e
-    [ "$(window_role "$(xdotool getactivewindow)")" = FormInputBoxEx ] || fail "the Edit prompt did not open"
-    sleep 0.2
-    key ctrl+a ctrl+c
-    sleep 0.3
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-    key Escape
-    wait_main_active
+    local expected=$1 got
+    for _ in 1 2 3; do
+        edit_menu_ask e
+        [ "$(window_role "$(xdotool getactivewindow)")" = FormInputBoxEx ] || fail "the Edit prompt did not open"
+        sleep 0.3
+        printf 'nothing copied' | xclip -selection clipboard -i
+        key ctrl+a ctrl+c
+        sleep 0.3
+        got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+        key Escape
+        wait_main_active
+        [ "$got" = "$expected" ] && break
+    done
     echo "$got"
 }
 
@@ -38,7 +44,7 @@ line_name() { printf 'L%06d' "$1"; }
 expect_at() {
     local what=$1 line=$2 row=$3 got_text got_row
     got_row=$(highlight_row)
-    got_text=$(selected_text)
+    got_text=$(selected_text "$(line_name "$line")")
     [ "$got_text" = "$(line_name "$line")" ] || fail "$what: selected '$got_text', expected $(line_name "$line")"
     [ "$got_row" = "$row" ] || fail "$what: selected line on row $got_row, expected $row"
     echo "ok: $what: $got_text on row $got_row"
@@ -50,7 +56,7 @@ expect_top() {
     local got
     click_row 0
     sleep 0.3
-    got=$(selected_text)
+    got=$(selected_text "$(line_name "$2")")
     [ "$got" = "$(line_name "$2")" ] || fail "$1: first visible line '$got', expected $(line_name "$2")"
     echo "ok: $1: $got on top"
 }
@@ -71,6 +77,7 @@ wheel_at() {
 browse_lines() {
     local count=$1 last=$(($1 - 1)) f=$E2E_TMP/browse.txt width bar_x page top
     seq -f 'L%06g' 0 "$last" >"$f"
+    truncate -s -1 "$f" # no line feed after the last line: COUNT lines
     start_app "$f"
     calibrate_rows 0
     eval "$(xdotool getwindowgeometry --shell "$MAIN_WID")"
