@@ -451,7 +451,7 @@ enum class TextsNeeded { All, WideOnly };
 template <class EachLine>
 bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, TextsNeeded Texts,
                      const EachLine& Each) {
-    constexpr int32_t kBatch = 64;
+    constexpr int32_t kBatch = 256;
     // Longer texts are read in order, which the processor fetches ahead by itself.
     constexpr std::ptrdiff_t kFetchedTextBytes = 256;
     LineView batch[kBatch];
