@@ -371,7 +371,7 @@ int32_t Matcher::firstInWideRun(const clsStringArray& Lines, int32_t& K, int32_t
         if (!c)
             continue; // an empty line has no record
         const LineView w = textrecord::ViewOf(c);
-        const auto* text = reinterpret_cast<const uint8_t*>(w.Wide());
+        const auto* text = static_cast<const uint8_t*>(w.data());
         if (!w.IsWide() || text != next + (reinterpret_cast<uintptr_t>(next) & 1))
             break;
         if (w.size() >= m) {
