@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_TEST_PKGS[@]}"
+ensure_packages "${RS_BUILD_PKGS[@]}" "${RS_RUN_PKGS[@]}" "${RS_TEST_PKGS[@]}"
 scripts/check-format.sh
 build_rowsmith default >/dev/null
 ctest --preset default -j"$(nproc)"

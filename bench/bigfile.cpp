@@ -12,7 +12,9 @@
 //   bigfile shuffle FILE
 //   bigfile search FILE NEEDLE       FindDown over the whole document (no match expected)
 //   bigfile longsearch FILE NEEDLE   FindDown beside a plain Horspool matcher
-//   bigfile save FILE OUT            WriteLineFile of an opened file
+//   bigfile save FILE OUT [sorted|shuffled]
+//                                    WriteLineFile of an opened file, in file
+//                                    order or after Sort(0) or Shuffle (untimed)
 //   bigfile all FILE OUT             open + Sort(0) + save, timed together
 //   bigfile close FILE               New (InitSize(0)) on an opened file
 //
@@ -221,6 +223,8 @@ public:
               std::unique_lock lock(m_mutex);
               while (!m_done) {
                   m_seen = m_progress.Fraction();
+                  if (m_seen > 0 && m_firstMove < 0)
+                      m_firstMove = since(m_start);
                   m_wake.wait_for(lock, std::chrono::milliseconds(100));
               }
           }) {}
@@ -233,8 +237,16 @@ public:
         m_follower.join();
     }
     Progress* P() { return &m_progress; }
+    // Seconds from the start to the first time the follower saw the work
+    // move (to within its tenth of a second), or -1.
+    double FirstMove() {
+        std::lock_guard lock(m_mutex);
+        return m_firstMove;
+    }
 
 private:
+    const Clock::time_point m_start = Clock::now();
+    double m_firstMove = -1;
     Progress m_progress;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -259,9 +271,12 @@ void sortLines(clsStringArray& Lines, clsStringArray::SortDirection Direction) {
     Lines.Reorder(std::move(*order));
 }
 
-linefile::FileError saveLines(const char* Path, const clsStringArray& Lines) {
+linefile::FileError saveLines(const char* Path, const clsStringArray& Lines, double* FirstMove = nullptr) {
     Followed progress;
-    return linefile::WriteLineFile(Path, Lines, linefile::Codec(), progress.P());
+    const linefile::FileError e = linefile::WriteLineFile(Path, Lines, linefile::Codec(), progress.P());
+    if (FirstMove)
+        *FirstMove = progress.FirstMove();
+    return e;
 }
 
 // Textbook Horspool over a line's units (one or two bytes each), its table
@@ -382,10 +397,20 @@ int main(int argc, char** argv) {
         if (!arg)
             fail("no output file");
         clsStringArray lines = openFile(path);
+        const std::string order = argc > 4 ? argv[4] : "";
+        if (order == "sorted")
+            sortLines(lines, clsStringArray::SortDirection::Ascending);
+        else if (order == "shuffled")
+            lines.Shuffle();
+        else if (!order.empty())
+            fail("unknown order");
         const auto t0 = Clock::now();
-        if (saveLines(arg, lines))
+        double firstMove = -1;
+        if (saveLines(arg, lines, &firstMove))
             fail("cannot save");
-        std::printf("save %.4f\n", since(t0));
+        const double seconds = since(t0);
+        // A save that ends before the progress is first looked at counts as moving at once.
+        std::printf("save %.4f\nfirst_move %.4f\n", seconds, firstMove >= 0 ? firstMove : 0.0);
     } else if (cmd == "all") {
         if (!arg)
             fail("no output file");

@@ -72,6 +72,20 @@ field_median() {
   done
   echo "${out[*]}" | median
 }
+# save_after ORDER FILE OUT: REPS saves of FILE's lines in file order and
+# after ORDER (sorted or shuffled), in turns; prints the median save times
+# of both and the median time until the progress first moved in the second.
+save_after() {
+  local order=$1 i plain=() after=() first=() o
+  shift
+  for ((i = 0; i < reps; i++)); do
+    plain+=("$("$tool" save "$@" | awk '$1 == "save" { print $2 }')")
+    o=$("$tool" save "$@" "$order")
+    after+=("$(awk '$1 == "save" { print $2 }' <<<"$o")")
+    first+=("$(awk '$1 == "first_move" { print $2 }' <<<"$o")")
+  done
+  echo "$(echo "${plain[*]}" | median) $(echo "${after[*]}" | median) $(echo "${first[*]}" | median)"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "inf" }'; }
 # row NAME OURS REF_NAME REF VALUE TARGET: VALUE (a ratio or an absolute
 # figure) must not exceed TARGET.
@@ -146,6 +160,16 @@ for mb in $sizes; do
   row "save (with fsync)" "$ours" "sed, no sync (old row)" "$sed_t" "$(ratio "$ours" "$sed_t")" 0.8
   row "save (with fsync)" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 1.3
 
+  # save after a reorder: the lines lie anywhere in memory, and cost no more
+  # than a save of the same lines in file order (measured in turns with it);
+  # the progress moves within the first second.
+  for order in sorted shuffled; do
+    read -r plain after first < <(save_after "$order" "$file" "$out")
+    name=$([[ $order == sorted ]] && echo "save after Sort" || echo "save after Shuffle")
+    row "$name" "$after" "save in file order" "$plain" "$(ratio "$after" "$plain")" 1.3
+    row "$name: progress (s)" "$first" "-" "-" "$first" 1.0
+  done
+
   # open + sort + save
   gnu=$(LC_ALL=C wall_median sort "$file" -o "$out")
   ours=$(field_median all "$tool" all "$file" "$out.ours")
@@ -189,7 +213,8 @@ for mb in $sizes; do
   ours=$(field_median sort "$tool" sort "$file")
   info "sort ascending, mode 0" "$ours" "LC_ALL=C sort" "$(LC_ALL=C wall_median sort "$file" -o "$out")"
   ours=$(field_median search "$tool" search "$file" "$needle")
-  info "search, no match" "$ours" "grep -F -c" "$(LC_ALL=C wall_median grep -F -c "$needle" "$file")"
+  grep_t=$(LC_ALL=C wall_median grep -F -c "$needle" "$file")
+  row "search, no match" "$ours" "grep -F -c" "$grep_t" "$(ratio "$ours" "$grep_t")" 0.3
   ours=$(field_median save "$tool" save "$file" "$out")
   info "save (with fsync)" "$ours" "sed 's/\$/\\r/' + sync" "$(wall_median sh -c 'sed "s/\$/\r/" "$1" >"$2" && sync "$2"' sh "$file" "$out")"
   rm -f "$out" "$file"

@@ -230,12 +230,173 @@ bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm,
     return false;
 }
 
+// The same for two-byte units: Found(place) for every place of H[0..n)
+// where a needle of M units could start with its first unit P0 and its last
+// unit Pm, in increasing order, until Found returns true.
+#if ROWSMITH_AVX2
+template <class Found>
+__attribute__((target("avx2"))) bool eachWideCandidate16(const char16_t* h, size_t n, size_t m, char16_t P0,
+                                                         char16_t Pm, const Found& F) {
+    constexpr size_t kLanes = 16;
+    const size_t last = n - m;
+    const auto each = [&](size_t From, uint32_t Mask) {
+        for (; Mask; Mask &= Mask - 1)
+            if (F(From + unsigned(std::countr_zero(Mask)) / 2))
+                return true;
+        return false;
+    };
+    const __m256i first = _mm256_set1_epi16(static_cast<short>(P0));
+    const __m256i end = _mm256_set1_epi16(static_cast<short>(Pm));
+    const char16_t* tail = h + m - 1;
+    if (last < kLanes - 1) {
+        const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), first);
+        const __m256i b =
+            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - kLanes)), end);
+        const uint32_t mask = uint32_t(_mm256_movemask_epi8(a)) &
+                              (uint32_t(_mm256_movemask_epi8(b)) >> (2 * (kLanes - 1 - last))) &
+                              ((uint32_t(1) << (2 * (last + 1))) - 1) & 0x55555555u;
+        return mask && each(0, mask);
+    }
+    size_t pos = 0;
+    for (;;) {
+        unsigned skip = 0;
+        if (pos + kLanes - 1 >= last) {
+            const size_t q = last - (kLanes - 1);
+            skip = unsigned(2 * (pos - q));
+            pos = q;
+        }
+        const __m256i a =
+            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + pos)), first);
+        const __m256i b =
+            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + pos)), end);
+        const uint32_t mask =
+            (uint32_t(_mm256_movemask_epi8(_mm256_and_si256(a, b))) & 0x55555555u) >> skip << skip;
+        if (mask && each(pos, mask))
+            return true;
+        if (pos + kLanes - 1 == last)
+            return false;
+        pos += kLanes;
+    }
+}
+#endif
+
+template <class Found>
+bool eachWideCandidate(const char16_t* h, size_t n, size_t m, char16_t P0, char16_t Pm, const Found& F) {
+    if (m > n)
+        return false;
+    const size_t last = n - m;
+#if ROWSMITH_AVX2
+    if (n >= 16 && kHasAvx2)
+        return eachWideCandidate16(h, n, m, P0, Pm, F);
+#endif
+#if ROWSMITH_SSE2
+    constexpr size_t kLanes = 8;
+    const auto each = [&](size_t From, unsigned Mask) {
+        for (; Mask; Mask &= Mask - 1)
+            if (F(From + unsigned(std::countr_zero(Mask)) / 2))
+                return true;
+        return false;
+    };
+    if (n >= kLanes) {
+        const __m128i first = _mm_set1_epi16(static_cast<short>(P0));
+        const __m128i end = _mm_set1_epi16(static_cast<short>(Pm));
+        const char16_t* tail = h + m - 1;
+        if (last < kLanes - 1) {
+            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - kLanes)), end);
+            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
+                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (kLanes - 1 - last))) &
+                                  ((1u << (2 * (last + 1))) - 1) & 0x5555u;
+            return mask && each(0, mask);
+        }
+        size_t pos = 0;
+        for (;;) {
+            unsigned skip = 0;
+            if (pos + kLanes - 1 >= last) {
+                // The last round overlaps the one before; its places seen
+                // already are left out.
+                const size_t q = last - (kLanes - 1);
+                skip = unsigned(2 * (pos - q));
+                pos = q;
+            }
+            const __m128i a =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
+            const __m128i b =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
+            const unsigned mask = (unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u) >> skip
+                                                                                                      << skip;
+            if (mask && each(pos, mask))
+                return true;
+            if (pos + kLanes - 1 == last)
+                return false;
+            pos += kLanes;
+        }
+    }
+#endif
+    for (size_t pos = 0; pos <= last; ++pos)
+        if (h[pos] == P0 && h[pos + m - 1] == Pm && F(pos))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool Matcher::containsNarrow(const uint8_t* h, size_t n) const {
     const size_t m = m_narrow.size();
     const auto* p = reinterpret_cast<const uint8_t*>(m_narrow.data());
     return eachCandidate(h, n, m, p[0], p[m - 1], [&](size_t At) { return std::memcmp(h + At, p, m) == 0; });
+}
+
+// Two-byte lines whose records follow each other (a header, and a byte to
+// reach an even address, between one text and the next) are searched as one
+// stretch of units, as one-byte runs are: a place counts when it lies in a
+// line that holds the whole needle. Line K is two bytes a unit and at least
+// as long as the needle; K is left on the first line after the run.
+int32_t Matcher::firstInWideRun(const clsStringArray& Lines, int32_t& K, int32_t To) const {
+    const size_t m = m_needle.size();
+    constexpr int kRunLines = 64;
+    int32_t runLine[kRunLines];
+    const char16_t* runBegin[kRunLines];
+    const char16_t* runEnd[kRunLines];
+    const LineView v = Lines.View(K);
+    runLine[0] = K;
+    runBegin[0] = v.Wide();
+    runEnd[0] = v.Wide() + v.size();
+    int count = 1;
+    const uint8_t* next = Lines.CellAt(K) + textrecord::HeaderSize(v.size(), true);
+    int32_t j = K + 1;
+    for (; j < To && count < kRunLines; ++j) {
+        const textrecord::Cell c = Lines.CellAt(j);
+        if (!c)
+            continue; // an empty line has no record
+        const LineView w = textrecord::ViewOf(c);
+        const auto* text = static_cast<const uint8_t*>(w.data());
+        if (!w.IsWide() || text != next + (reinterpret_cast<uintptr_t>(next) & 1))
+            break;
+        if (w.size() >= m) {
+            runLine[count] = j;
+            runBegin[count] = w.Wide();
+            runEnd[count] = w.Wide() + w.size();
+            ++count;
+        }
+        next = c + textrecord::HeaderSize(w.size(), true);
+    }
+    K = j;
+    const char16_t* stretch = runBegin[0];
+    const char16_t* p = m_needle.data();
+    int line = 0;
+    int32_t found = -1;
+    eachWideCandidate(stretch, size_t(runEnd[count - 1] - stretch), m, p[0], p[m - 1], [&](size_t At) {
+        const char16_t* x = stretch + At;
+        while (runEnd[line] < x + m)
+            ++line; // the last line ends the stretch, so this stops
+        if (x < runBegin[line] || std::memcmp(x, p, m * sizeof(char16_t)) != 0)
+            return false;
+        found = runLine[line];
+        return true;
+    });
+    return found;
 }
 
 int32_t Matcher::FirstDown(const clsStringArray& Lines, int32_t From, int32_t To) const {
@@ -254,10 +415,14 @@ int32_t Matcher::FirstDown(const clsStringArray& Lines, int32_t From, int32_t To
             ++k;
             continue;
         }
-        if (v.IsWide() || !m_fitsNarrow) {
-            if (Contains(v))
-                return k;
-            ++k;
+        if (v.IsWide()) {
+            const int32_t found = firstInWideRun(Lines, k, To);
+            if (found >= 0)
+                return found;
+            continue;
+        }
+        if (!m_fitsNarrow) {
+            ++k; // a one-byte line cannot hold the needle
             continue;
         }
         // One-byte lines whose records follow each other are searched as

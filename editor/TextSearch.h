@@ -35,6 +35,7 @@ public:
 private:
     bool containsWide(const char16_t* Hay, size_t Count) const;
     bool containsNarrow(const uint8_t* Hay, size_t Count) const;
+    int32_t firstInWideRun(const clsStringArray& Lines, int32_t& K, int32_t To) const;
 
     std::u16string_view m_needle;
     // Without vector instructions, two-byte lines are searched skipping ahead

@@ -439,31 +439,62 @@ bool noSurrogates(std::u16string_view Text) {
     return true;
 }
 
-// Fetches the record of a line a few turns ahead of its encoding.
-void prefetchLine(const clsStringArray& Lines, int32_t Index, int32_t Count) {
-    if (Index < Count) {
-        // An empty line has no record.
-        if (const auto* record = reinterpret_cast<const char*>(Lines.CellAt(Index))) {
-            __builtin_prefetch(record);
-            __builtin_prefetch(record - 64);
+// Calls Each(index, line) for lines First .. Last - 1 in order, until it
+// returns false; returns whether it never did. The records are fetched a
+// batch at a time before they are used: after a sort or a shuffle the lines
+// lie anywhere in memory, and a line worked on one after the other would
+// wait for each record in turn. The headers of the next batch are asked for
+// while this one is worked on; then the texts of this batch, all at once,
+// once their headers have arrived.
+enum class TextsNeeded { All, WideOnly };
+
+template <class EachLine>
+bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, TextsNeeded Texts,
+                     const EachLine& Each) {
+    constexpr int32_t kBatch = 256;
+    // Longer texts are read in order, which the processor fetches ahead by itself.
+    constexpr std::ptrdiff_t kFetchedTextBytes = 256;
+    LineView batch[kBatch];
+    // Headers are asked for this many batches ahead: a batch whose lines
+    // need no text goes by in no time.
+    constexpr int32_t kHeadersAhead = 2;
+    const auto fetchHeaders = [&](int64_t From, int64_t To) {
+        for (int64_t i = From; i < std::min<int64_t>(To, Last); ++i)
+            if (const textrecord::Cell record = Lines.CellAt(int32_t(i))) // an empty line has no record
+                __builtin_prefetch(record);
+    };
+    fetchHeaders(First, int64_t(First) + kHeadersAhead * kBatch);
+    for (int64_t from = First; from < Last; from += kBatch) {
+        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - from));
+        for (int32_t k = 0; k < count; ++k) {
+            const textrecord::Cell record = Lines.CellAt(int32_t(from + k));
+            batch[k] = textrecord::ViewOf(record);
+            if (Texts == TextsNeeded::WideOnly && !batch[k].IsWide())
+                continue;
+            const auto* end = reinterpret_cast<const char*>(record);
+            const char* text = end - (std::ptrdiff_t(batch[k].size()) << batch[k].IsWide());
+            for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)
+                __builtin_prefetch(p);
         }
+        const int64_t ahead = from + kHeadersAhead * kBatch;
+        fetchHeaders(ahead, ahead + kBatch);
+        for (int32_t k = 0; k < count; ++k)
+            if (!Each(int32_t(from + k), batch[k]))
+                return false;
     }
+    return true;
 }
 
 // Lines [First, Last) have no unit that UTF-8 cannot hold. Only lines held
 // two bytes a unit can hold a surrogate.
 bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
-    for (int32_t i = First; i < Last; ++i) {
-        prefetchLine(Lines, i + 8, Last);
-        const LineView line = Lines.View(i);
-        if (!line.IsWide())
-            continue;
-        const std::u16string_view text(line.Wide(), line.size());
+    return eachLineFetched(Lines, First, Last, TextsNeeded::WideOnly, [](int32_t, const LineView& Line) {
+        if (!Line.IsWide())
+            return true;
+        const std::u16string_view text(Line.Wide(), Line.size());
         // Surrogates are rare: only a line that has some is looked at closely.
-        if (!noSurrogates(text) && hasUnpairedSurrogate(text))
-            return false;
-    }
-    return true;
+        return noSurrogates(text) || !hasUnpairedSurrogate(text);
+    });
 }
 
 } // namespace
@@ -519,44 +550,51 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
     const int32_t count = Lines.GetSize();
     if (P)
         P->SetTotal(count);
-    for (int32_t i = 0; i < count; ++i) {
-        prefetchLine(Lines, i + 8, count);
-        const LineView line = Lines.View(i);
-        if (i > 0) {
-            if (size_t(begin + kPieceBytes - o) < 2)
-                if (const FileError e = flush(i))
-                    return e;
-            *o++ = '\r';
-            *o++ = '\n';
-        }
-        if (!line.IsWide()) {
-            // At most two bytes a unit.
-            const uint8_t* text = line.Narrow();
-            size_t left = line.size();
-            while (left != 0) {
-                const size_t take = std::min(left, kMaxUnits);
-                if (size_t(begin + kPieceBytes - o) < take * 2)
+    FileError error;
+    const auto fail = [&](FileError E) {
+        error = E;
+        return false;
+    };
+    const bool done =
+        eachLineFetched(Lines, 0, count, TextsNeeded::All, [&](int32_t i, const LineView& line) {
+            if (i > 0) {
+                if (size_t(begin + kPieceBytes - o) < 2)
                     if (const FileError e = flush(i))
-                        return e;
-                o = PutUtf8Narrow(text, take, o);
-                text += take;
-                left -= take;
+                        return fail(e);
+                *o++ = '\r';
+                *o++ = '\n';
             }
-            continue;
-        }
-        std::u16string_view text(line.Wide(), line.size());
-        while (!text.empty()) {
-            size_t take = std::min(text.size(), kMaxUnits);
-            // A surrogate pair is encoded whole.
-            if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
-                --take;
-            if (size_t(begin + kPieceBytes - o) < take * 3)
-                if (const FileError e = flush(i))
-                    return e;
-            o = PutUtf8(text.substr(0, take), o);
-            text.remove_prefix(take);
-        }
-    }
+            if (!line.IsWide()) {
+                // At most two bytes a unit.
+                const uint8_t* text = line.Narrow();
+                size_t left = line.size();
+                while (left != 0) {
+                    const size_t take = std::min(left, kMaxUnits);
+                    if (size_t(begin + kPieceBytes - o) < take * 2)
+                        if (const FileError e = flush(i))
+                            return fail(e);
+                    o = PutUtf8Narrow(text, take, o);
+                    text += take;
+                    left -= take;
+                }
+                return true;
+            }
+            std::u16string_view text(line.Wide(), line.size());
+            while (!text.empty()) {
+                size_t take = std::min(text.size(), kMaxUnits);
+                // A surrogate pair is encoded whole.
+                if (take < text.size() && isHigh(text[take - 1]) && isLow(text[take]))
+                    --take;
+                if (size_t(begin + kPieceBytes - o) < take * 3)
+                    if (const FileError e = flush(i))
+                        return fail(e);
+                o = PutUtf8(text.substr(0, take), o);
+                text.remove_prefix(take);
+            }
+            return true;
+        });
+    if (!done)
+        return error;
     return flush(count);
 }
 

@@ -3,6 +3,9 @@
 
 # Packages to build and run the editor.
 RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libuchardet-dev qt6-translations-l10n fonts-ipafont-gothic)
+# Packages the editor shows better with, as the Debian package recommends
+# them: a colour emoji font, so that rows with emoji draw them.
+RS_RUN_PKGS=(fonts-noto-color-emoji)
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
               desktop-file-utils appstream dpkg-dev fakeroot x11-utils xclip

@@ -61,10 +61,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libxcb1 qt6-qpa-plugins libuchardet0; do
     grep -q "\b$need\b" <<<"$depends" || { echo "FAIL: Depends lacks $need" >&2; exit 1; }
 done
-grep -q 'fonts-ipafont-gothic' <<<"$(dpkg-deb -f "$deb" Recommends)" || {
-    echo "FAIL: the Japanese font is not recommended" >&2
-    exit 1
-}
+for font in fonts-ipafont-gothic fonts-noto-color-emoji; do
+    grep -q "\b$font\b" <<<"$(dpkg-deb -f "$deb" Recommends)" || {
+        echo "FAIL: $font is not recommended" >&2
+        exit 1
+    }
+done
 
 # apt resolves the dependencies the way it would on a fresh machine.
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \

@@ -94,4 +94,40 @@ TEST(TextSearch, LongScansFindTheNearestMatch) {
     }
 }
 
+// Lines whose records follow each other are searched as one stretch, one
+// byte a unit or two: a match must lie within one line (never across the end
+// of one and the start of the next, nor in a header between them), and the
+// first line that holds one is the answer, as a line-by-line scan gives,
+// also once a sort has scattered the records.
+TEST(TextSearch, RunsOfLinesFindTheFirstLineThatHoldsTheNeedle) {
+    std::mt19937 rng(11);
+    // Units whose bytes look like halves of one another, and units that
+    // read like the headers between records (lines of 3 units: 6 one byte a
+    // unit, 7 two bytes a unit, followed by a zero byte to an even address).
+    const char16_t alphabet[] = {u'a', 0x3042, 0x4230, 0x0130, 0x0061, 0x6100, 0x00FF, 0x0006, 0x0007};
+    const auto randomText = [&](size_t MaxLength) {
+        std::u16string s(rng() % (MaxLength + 1), u'a');
+        for (auto& c : s)
+            c = alphabet[rng() % std::size(alphabet)];
+        return s;
+    };
+    for (int round = 0; round < 300; ++round) {
+        clsStringArray lines;
+        const int count = 1 + int(rng() % 200);
+        for (int i = 0; i < count; ++i)
+            lines.Push(randomText(rng() % 4 == 0 ? 90 : 4)); // now and then a long header
+        if (round % 3 == 0)
+            lines.Sort(0);
+        for (int k = 0; k < 10; ++k) {
+            const std::u16string needle = randomText(3) + alphabet[rng() % std::size(alphabet)];
+            const int32_t selected = int32_t(rng() % (count + 1)) - 1;
+            int32_t expected = -1;
+            for (int32_t i = selected + 1; i < count && expected < 0; ++i)
+                if (lines.Element(i).find(needle) != std::u16string::npos)
+                    expected = i;
+            ASSERT_EQ(textsearch::FindDown(lines, selected, needle), expected) << "round " << round;
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -236,4 +238,95 @@ TEST(clsLongScroll, NoBarMeansNoMapping) {
     s.Update();
     EXPECT_EQ(s.Value(), 20);
     EXPECT_EQ(s.ToIntValue(20), 0);
+}
+
+// The wheel moves Value by lines of the document, held to 0..Max, whatever
+// the bar's step; the bar follows with the position of the new line, and
+// its change notification finds Value already there.
+TEST(clsLongScroll, ScrollMovesByLines) {
+    using R = clsLongScroll::ScrollResult;
+    struct Case {
+        int32_t max, from;
+        int64_t lines;
+        int32_t to;
+        R result;
+    };
+    const Case cases[] = {
+        {9, 0, 3, 3, R::BarMoved},
+        {9, 8, 3, 9, R::BarMoved},
+        {9, 9, 3, 9, R::Unchanged},
+        {9, 2, -3, 0, R::BarMoved},
+        {9, 0, -3, 0, R::Unchanged},
+        {0, 0, 3, 0, R::Unchanged},
+        {1800000, 900000, 3, 900003, R::ValueOnly},   // within one step of the bar
+        {1800000, 899974, -3, 899971, R::BarMoved},   // across a step
+        {1800000, 1799999, 3, 1800000, R::ValueOnly}, // Max maps one below the bar's end
+        {1800000, 500, -1000000000, 0, R::BarMoved},
+        {INT32_MAX - 1, INT32_MAX - 100001, int64_t(1) << 40, INT32_MAX - 1, R::BarMoved},
+        {9, 20, -3, 9, R::ValueOnly}, // a first line past Max comes back into range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.max << " " << c.from << " " << c.lines);
+        Bound b;
+        b.scroll.Max(c.max);
+        b.scroll.Value(c.from);
+        int notifications = 0;
+        int32_t seen = -1;
+        b.bar.onChange = [&] {
+            ++notifications;
+            b.scroll.Update();
+            seen = b.scroll.Value();
+        };
+        b.bar.positionWrites = 0;
+        EXPECT_EQ(b.scroll.Scroll(c.lines), c.result);
+        EXPECT_EQ(b.scroll.Value(), c.to);
+        EXPECT_EQ(b.bar.pos, std::clamp<int16_t>(b.scroll.ToIntValue(c.to), 0, b.bar.max));
+        EXPECT_EQ(notifications, c.result == R::BarMoved ? 1 : 0);
+        if (notifications) {
+            EXPECT_EQ(seen, c.to); // the repaint inside the notification shows the new line
+        }
+    }
+}
+
+TEST(clsLongScroll, ScrollWithoutBar) {
+    clsLongScroll scroll;
+    scroll.Max(100);
+    EXPECT_EQ(scroll.Scroll(3), clsLongScroll::ScrollResult::ValueOnly);
+    EXPECT_EQ(scroll.Value(), 3);
+}
+
+// Notches, fractions of notches and pixels add up to whole steps, toward
+// zero; what is left waits for the next event the same way and is dropped
+// when the direction turns.
+TEST(WheelSteps, AddsUpToWholeSteps) {
+    struct Event {
+        int32_t angle, pixels; // pixels when angle is 0
+        int64_t steps;
+    };
+    struct Case {
+        const char* name;
+        int32_t stepsPerNotch, pixelsPerStep;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"notches", 3, 16, {{120, 0, 3}, {-120, 0, -3}, {360, 0, 9}}},
+        {"half notches", 3, 16, {{60, 0, 1}, {60, 0, 2}, {60, 0, 1}, {60, 0, 2}}},
+        {"eighths", 3, 16, {{15, 0, 0}, {15, 0, 0}, {15, 0, 1}, {15, 0, 0}, {60, 0, 2}}},
+        {"turn drops the rest", 3, 16, {{60, 0, 1}, {-60, 0, -1}, {-60, 0, -2}}},
+        {"one line a notch", 1, 16, {{119, 0, 0}, {1, 0, 1}}},
+        {"no lines a notch", 0, 16, {{120, 0, 0}}},
+        {"pixels", 3, 16, {{0, 10, 0}, {0, 10, 1}, {0, 12, 1}, {0, 32, 2}, {0, -8, 0}, {0, -8, -1}}},
+        {"pixels, large", 3, 16, {{0, -1000, -62}, {0, -8, -1}}},
+        {"pixels, no height", 3, 0, {{0, 100, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WheelSteps steps;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const Event& e = c.events[i];
+            const int64_t got = e.angle != 0 ? steps.AddAngle(e.angle, c.stepsPerNotch)
+                                             : steps.AddPixels(e.pixels, c.pixelsPerStep);
+            EXPECT_EQ(got, e.steps) << "event " << i;
+        }
+    }
 }

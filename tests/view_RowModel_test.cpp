@@ -146,9 +146,10 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     EXPECT_EQ(rows[0].Text.Narrow(), lines.View(0).Narrow() + 100); // a view, not a copy
 }
 
-// Bytes that did not decode (U+DC00 + byte) are runs of one unit each; the
-// low half of a surrogate pair in the same range is part of its character.
-TEST(RowModel, BytesAreRunsOfTheirOwn) {
+// Bytes that did not decode (U+DC00 + byte) and control characters are runs
+// of one unit each; the low half of a surrogate pair in the same range is
+// part of its character, and a tab is text.
+TEST(RowModel, BytesAndControlsAreRunsOfTheirOwn) {
     using rowmodel::RunKind;
     struct Case {
         const char* name;
@@ -169,6 +170,16 @@ TEST(RowModel, BytesAreRunsOfTheirOwn) {
           {RunKind::Characters, u"a"},
           {RunKind::Byte, byte1B}}},
         {"a pair whose low half is in the range", u"a\U00010000b", {{RunKind::Characters, u"a\U00010000b"}}},
+        {"controls, the tab aside",
+         std::u16string(u"\0a\x1F\tb\x7F\x80\x0C", 8),
+         {{RunKind::Control, std::u16string(1, u'\0')},
+          {RunKind::Characters, u"a"},
+          {RunKind::Control, u"\x1F"},
+          {RunKind::Characters, u"\tb"},
+          {RunKind::Control, u"\x7F"},
+          {RunKind::Characters, u"\x80"},
+          {RunKind::Control, u"\x0C"}}},
+        {"a control beside a byte", byte1B + u"\x1B", {{RunKind::Byte, byte1B}, {RunKind::Control, u"\x1B"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

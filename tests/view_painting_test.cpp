@@ -1,12 +1,15 @@
 // What the rows show, looked at in pixels: the number reads as a number
-// whatever script the line holds, bytes that did not decode show as hex
-// boxes (one unit each), and rows are drawn to the right edge whatever
+// whatever script the line holds, bytes that did not decode and control
+// characters show as hex boxes (one unit each), and rows are drawn to the right edge whatever
 // characters they hold.
 #include "editor/FormMain.h"
 #include "tests/WindowFixture.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -90,6 +93,57 @@ private slots:
         auto byteScrolledTo = formWith(u"x" + kByteFF, 1);
         QCOMPARE(row0(*byteScrolledTo, 0, surfaceOf(*plain)->ListWidth()),
                  row0(*formWith(kByteFF), 0, surfaceOf(*plain)->ListWidth()));
+    }
+
+    // A control character shows as the box of the byte of its value, also a
+    // form feed and a NUL; a tab stays a blank; the line itself is unchanged.
+    void controlsShowAsHex() {
+        auto plain = formWith(u"ab cd");
+        const QRgb link = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Link).rgb();
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
+        const std::u16string escape(1, u'\x1B');
+        auto control = formWith(u"ab" + escape + u"cd");
+        QCOMPARE(row0(*control, left, width),
+                 row0(*formWith(u"ab" + std::u16string(1, u'\xDC1B') + u"cd"), left, width));
+        QVERIFY(lines(*control).Element(0) == u"ab" + escape + u"cd");
+        for (const char16_t c : {u'\0', u'\x0C', u'\x1F', u'\x7F'}) {
+            const std::u16string line = u"ab" + std::u16string(1, c) + u"cd";
+            QVERIFY2(pixelsOf(row0(*formWith(line), left, width), link) > 10, qPrintable(QString::number(c)));
+        }
+        QVERIFY(row0(*formWith(std::u16string(1, u'\0')), left, width) !=
+                row0(*formWith(std::u16string(1, u'\x7F')), left, width));
+        QCOMPARE(pixelsOf(row0(*formWith(u"ab\tcd"), left, width), link), 0);
+    }
+
+    // Emoji draw from the colour emoji font: a family (joined by zero-width
+    // joiners) as one picture, and a face in colour, although the window's
+    // own fonts have a plain outline for it.
+    void emojiDraw() {
+        const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+        auto plain = formWith(u"ab");
+        QTextLayout layout(QString::fromStdU16String(family), plain->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            QVERIFY2(run.rawFont().familyName().contains(QStringLiteral("Emoji")),
+                     qPrintable(run.rawFont().familyName()));
+            for (const quint32 g : run.glyphIndexes()) {
+                QVERIFY(g != 0);
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, 1);
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
+        QVERIFY(row0(*formWith(u"ab " + family + u" cd"), left, width) !=
+                row0(*formWith(u"ab  cd"), left, width));
+        const QImage face = row0(*formWith(u"ab \U0001F600 cd"), left, width);
+        int coloured = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                coloured += QColor(face.pixel(x, y)).hsvSaturation() > 100;
+        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
     }
 
     // Lines whose characters take far less room than their units: the row is

@@ -1,4 +1,5 @@
-// Selecting lines with the pointer and the arrow keys; the context menu.
+// Selecting lines with the pointer, the arrow keys and the page keys;
+// scrolling with the wheel; the context menu.
 #include "editor/FormMain.h"
 #include "tests/WindowFixture.h"
 
@@ -6,6 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace rowsmith;
 
@@ -17,6 +20,14 @@ void send(QWidget* target, QEvent::Type type, double y, Qt::MouseButton button, 
     const QPointF local(20, y);
     QMouseEvent ev(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &ev);
+}
+
+// A wheel event over Target: Angle in eighths of a degree (120 a notch), or Pixels.
+void wheel(QWidget* Target, QPoint Angle, QPoint Pixels = {}, Qt::KeyboardModifiers Mods = {}) {
+    const QPointF local(20, Target->height() / 2);
+    QWheelEvent ev(local, Target->mapToGlobal(local), Pixels, Angle, Qt::NoButton, Mods, Qt::NoScrollPhase,
+                   false);
+    QApplication::sendEvent(Target, &ev);
 }
 
 } // namespace
@@ -166,6 +177,157 @@ private slots:
             QTest::keyClick(w, Qt::Key(key), mods);
             QCOMPARE(selected(*w), expected);
         }
+    }
+
+    // The page keys, with and without Shift or Ctrl. A page is the whole
+    // visible rows less one: Expected is Base + Pages pages.
+    void pageKeys_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("page down from the top") << 1000 << 0 << int(Qt::Key_PageDown) << 0 << 1;
+        QTest::newRow("page down from none") << 1000 << -1 << int(Qt::Key_PageDown) << -1 << 1;
+        QTest::newRow("page down near the end") << 1000 << 995 << int(Qt::Key_PageDown) << 999 << 0;
+        QTest::newRow("page down at the last line") << 1000 << 999 << int(Qt::Key_PageDown) << 999 << 0;
+        QTest::newRow("page down past the end") << 1000 << 1005 << int(Qt::Key_PageDown) << 1005 << 0;
+        QTest::newRow("page down, short list") << 5 << 0 << int(Qt::Key_PageDown) << 4 << 0;
+        QTest::newRow("page down, empty") << 0 << -1 << int(Qt::Key_PageDown) << -1 << 0;
+        QTest::newRow("page up from the middle") << 1000 << 500 << int(Qt::Key_PageUp) << 500 << -1;
+        QTest::newRow("page up near the top") << 1000 << 3 << int(Qt::Key_PageUp) << 0 << 0;
+        QTest::newRow("page up at the top") << 1000 << 0 << int(Qt::Key_PageUp) << 0 << 0;
+        QTest::newRow("page up from none") << 1000 << -1 << int(Qt::Key_PageUp) << -1 << 0;
+        QTest::newRow("page up far past the end") << 1000 << 5000 << int(Qt::Key_PageUp) << 999 << 0;
+        QTest::newRow("page up, empty") << 0 << 3 << int(Qt::Key_PageUp) << 3 << 0;
+        QTest::newRow("home") << 1000 << 500 << int(Qt::Key_Home) << 0 << 0;
+        QTest::newRow("home from none") << 1000 << -1 << int(Qt::Key_Home) << 0 << 0;
+        QTest::newRow("home, empty") << 0 << -1 << int(Qt::Key_Home) << -1 << 0;
+        QTest::newRow("end") << 1000 << 5 << int(Qt::Key_End) << 999 << 0;
+        QTest::newRow("end from none") << 1000 << -1 << int(Qt::Key_End) << 999 << 0;
+        QTest::newRow("end past the end") << 1000 << 1005 << int(Qt::Key_End) << 999 << 0;
+        QTest::newRow("end, empty") << 0 << -1 << int(Qt::Key_End) << -1 << 0;
+    }
+    void pageKeys() {
+        QFETCH(int, count);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, base);
+        QFETCH(int, pages);
+        fill(*w, count);
+        w->DrawLines();
+        QCOMPARE(w->vscData->pageStep(), n - 1);
+        const int expected = base + pages * (n - 1);
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                           Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            selected(*w) = start;
+            const int draws = drawCount(*w);
+            QTest::keyClick(w, Qt::Key(key), mods);
+            QCOMPARE(selected(*w), expected);
+            // A move ends with the repaint; no move, no repaint.
+            QCOMPARE(drawCount(*w) > draws, expected != start);
+        }
+    }
+
+    // Each page key scrolls the selection into view as the arrows do.
+    void pageKeysFollowWithTheView() {
+        fill(*w, 100000);
+        w->DrawLines();
+        selected(*w) = 0;
+        const int page = n - 1;
+        QTest::keyClick(w, Qt::Key_PageDown);
+        QCOMPARE(selected(*w), page);
+        QCOMPARE(vscroll(*w).Value(), 0); // on the last whole row
+        QTest::keyClick(w, Qt::Key_PageDown);
+        QCOMPARE(selected(*w), 2 * page);
+        QCOMPARE(vscroll(*w).Value(), 2 * page - n + 1);
+        QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(selected(*w), 99999);
+        QCOMPARE(vscroll(*w).Value(), 99999 - n + 1);
+        QTest::keyClick(w, Qt::Key_PageUp);
+        QCOMPARE(selected(*w), 99999 - page);
+        QCOMPARE(vscroll(*w).Value(), 99999 - page); // on the top row
+        QTest::keyClick(w, Qt::Key_Home);
+        QCOMPARE(selected(*w), 0);
+        QCOMPARE(vscroll(*w).Value(), 0);
+    }
+
+    // The wheel scrolls by the desktop's lines a notch, in lines of the
+    // document however long the list, over the rows and over the vertical
+    // bar alike; the selection stays; each notch repaints once.
+    void wheelScrollsByLines_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("10 lines") << 10;
+        QTest::newRow("100 000 lines") << 100000;
+        QTest::newRow("3 000 000 lines") << 3000000;
+    }
+    void wheelScrollsByLines() {
+        QFETCH(int, count);
+        fill(*w, count);
+        w->DrawLines();
+        selected(*w) = 1;
+        const int notch = QApplication::wheelScrollLines();
+        QCOMPARE(notch, 3);
+        const int32_t last = count - 1;
+        int32_t expected = 0;
+        struct Turn {
+            QWidget* over;
+            int notches;
+        };
+        const Turn turns[] = {{surfaceOf(*w), -1}, {w->vscData, -1},   {surfaceOf(*w), -2},
+                              {w->vscData, 1},     {surfaceOf(*w), 1}, {surfaceOf(*w), 5}};
+        for (const Turn& t : turns) {
+            const int draws = drawCount(*w);
+            wheel(t.over, QPoint(0, 120 * t.notches));
+            const int32_t before = expected;
+            expected = std::clamp<int32_t>(expected - t.notches * notch, 0, last);
+            QCOMPARE(vscroll(*w).Value(), expected);
+            QCOMPARE(selected(*w), 1);
+            QCOMPARE(drawCount(*w) - draws, expected != before ? 1 : 0);
+            // The bar shows the line the view shows.
+            QCOMPARE(w->vscData->value(), int(vscroll(*w).ToIntValue(expected)));
+        }
+        // A move of the bar itself still lands where the bar says.
+        w->vscData->setValue(w->vscData->maximum() - 1);
+        const int32_t moved = vscroll(*w).ToLongValue(int16_t(w->vscData->maximum() - 1));
+        QCOMPARE(vscroll(*w).Value(), moved);
+        wheel(surfaceOf(*w), QPoint(0, -120 * 1000));
+        QCOMPARE(vscroll(*w).Value(), last);
+        QCOMPARE(selected(*w), 1);
+    }
+
+    // Half notches and touchpad pixels add up to whole lines; a turn the
+    // other way starts afresh.
+    void wheelAddsUpFractions() {
+        fill(*w, 100000);
+        w->DrawLines();
+        wheel(surfaceOf(*w), QPoint(0, -60));
+        QCOMPARE(vscroll(*w).Value(), 1); // half a notch: one and a half lines
+        wheel(surfaceOf(*w), QPoint(0, -60));
+        QCOMPARE(vscroll(*w).Value(), 3);
+        wheel(surfaceOf(*w), QPoint(0, -40), QPoint(0, -h / 2 - 1)); // pixels win over the angle
+        QCOMPARE(vscroll(*w).Value(), 3);
+        wheel(surfaceOf(*w), QPoint(0, -40), QPoint(0, -h / 2 - 1));
+        QCOMPARE(vscroll(*w).Value(), 4);
+        wheel(surfaceOf(*w), QPoint(0, 40), QPoint(0, 5 * h));
+        QCOMPARE(vscroll(*w).Value(), 0);
+    }
+
+    // Shift+wheel and a sideways wheel move the horizontal bar; the view
+    // stays where it is.
+    void wheelSideways() {
+        fill(*w, 1000);
+        w->DrawLines();
+        w->hscData->setValue(10);
+        wheel(surfaceOf(*w), QPoint(0, -120), {}, Qt::ShiftModifier);
+        QCOMPARE(w->hscData->value(), 13);
+        wheel(surfaceOf(*w), QPoint(120, 0));
+        QCOMPARE(w->hscData->value(), 10);
+        wheel(surfaceOf(*w), QPoint(-240, 0));
+        QCOMPARE(w->hscData->value(), 16);
+        QCOMPARE(vscroll(*w).Value(), 0);
+        wheel(surfaceOf(*w), QPoint(1200, 0));
+        QCOMPARE(w->hscData->value(), 0);
     }
 
     void arrowsReachWindowWhateverHasFocus() {

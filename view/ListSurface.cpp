@@ -6,11 +6,13 @@
 #include "view/RowModel.h"
 #include "view/RowPainter.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -62,6 +64,7 @@ void ListSurface::SetControls(QWidget* ToolBar, QScrollBar* Vertical, QScrollBar
     connect(m_vertical, &QScrollBar::valueChanged, this, &ListSurface::verticalChanged, Qt::DirectConnection);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &ListSurface::DrawLines, Qt::DirectConnection);
     m_verticalAdapter = std::make_unique<QtScrollBar16>(m_vertical);
+    m_vertical->installEventFilter(this);
 }
 
 void ListSurface::BindVScroll() {
@@ -258,19 +261,94 @@ void ListSurface::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void ListSurface::KeyDown(int KeyCode) {
     int32_t& selected = m_doc.SelectedIndex;
-    if (KeyCode == Qt::Key_Up) {
+    const int32_t last = m_doc.Lines.GetSize() - 1;
+    // A page is the bar's large change: the whole visible rows less one.
+    const int64_t page = std::max(1, m_vertical ? m_vertical->pageStep() : 1);
+    switch (KeyCode) {
+    case Qt::Key_Up:
         if (selected <= 0)
             return;
         --selected;
-    } else if (KeyCode == Qt::Key_Down) {
-        if (selected >= m_doc.Lines.GetSize() - 1)
+        break;
+    case Qt::Key_Down:
+        if (selected >= last)
             return;
         ++selected;
-    } else {
+        break;
+    // The page keys move as the arrows do, by more: nothing at the end they
+    // move towards, and never past the first or the last line.
+    case Qt::Key_PageUp:
+        if (selected <= 0 || last < 0)
+            return;
+        selected = static_cast<int32_t>(std::clamp<int64_t>(int64_t(selected) - page, 0, last));
+        break;
+    case Qt::Key_PageDown:
+        if (selected >= last)
+            return;
+        selected = static_cast<int32_t>(std::clamp<int64_t>(int64_t(selected) + page, 0, last));
+        break;
+    case Qt::Key_Home:
+        if (last < 0 || selected == 0)
+            return;
+        selected = 0;
+        break;
+    case Qt::Key_End:
+        if (last < 0 || selected == last)
+            return;
+        selected = last;
+        break;
+    default:
         return;
     }
     Focus();
     DrawLines();
+}
+
+void ListSurface::wheelEvent(QWheelEvent* Event) {
+    wheel(*Event);
+    Event->accept();
+}
+
+bool ListSurface::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == m_vertical && Event->type() == QEvent::Wheel) {
+        wheel(*static_cast<QWheelEvent*>(Event));
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void ListSurface::wheel(const QWheelEvent& Event) {
+    QPoint angle = Event.angleDelta();
+    QPoint pixels = Event.pixelDelta();
+    // Shift turns the wheel sideways.
+    if ((Event.modifiers() & Qt::ShiftModifier) && angle.x() == 0 && pixels.x() == 0) {
+        angle = QPoint(angle.y(), 0);
+        pixels = QPoint(pixels.y(), 0);
+    }
+    const int notch = QApplication::wheelScrollLines();
+    // Touchpads and high-resolution wheels report pixels; they add up to whole rows.
+    const bool byPixels = !pixels.isNull();
+    const int64_t down = byPixels ? -m_verticalWheel.AddPixels(pixels.y(), RowHeight())
+                                  : -m_verticalWheel.AddAngle(angle.y(), notch);
+    if (down != 0) {
+        switch (m_doc.VScroll.Scroll(down)) {
+        case clsLongScroll::ScrollResult::Unchanged:
+        case clsLongScroll::ScrollResult::BarMoved: // its change notification has repainted
+            break;
+        case clsLongScroll::ScrollResult::ValueOnly:
+            DrawLines();
+            break;
+        }
+    }
+    const int charWidth = std::max(1, static_cast<int>(std::lround(narrowestAdvance())));
+    const int64_t right = byPixels ? -m_horizontalWheel.AddPixels(pixels.x(), charWidth)
+                                   : -m_horizontalWheel.AddAngle(angle.x(), notch);
+    if (right != 0 && m_horizontal) {
+        // The bar holds the offset in range and repaints through its change notification.
+        const int64_t to = int64_t(m_horizontal->value()) + right * m_horizontal->singleStep();
+        m_horizontal->setValue(
+            static_cast<int>(std::clamp<int64_t>(to, m_horizontal->minimum(), m_horizontal->maximum())));
+    }
 }
 
 } // namespace rowsmith

@@ -18,6 +18,7 @@
 
 class QPainter;
 class QScrollBar;
+class QWheelEvent;
 
 namespace rowsmith {
 
@@ -61,7 +62,8 @@ public:
     // How many times DrawLines has run (tests count repaints with it).
     int DrawCount() const { return m_drawCount; }
 
-    // The arrow keys, as the window previews them.
+    // The arrow keys and the page keys (PageUp, PageDown, Home, End, with or
+    // without Ctrl), as the window previews them.
     void KeyDown(int KeyCode);
 
     // The geometry of the list area, in pixels of the surface: toolbar height
@@ -88,11 +90,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    // The wheel over the vertical bar scrolls as it does over the rows.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void paintRows(QPainter& Painter);
     void layoutBars();
     void verticalChanged();
+    // Scrolls by a wheel or touchpad event: vertically by lines of the
+    // document, horizontally through the horizontal bar.
+    void wheel(const QWheelEvent& Event);
     // The narrowest printable ASCII advance in the window's font, kept with
     // the font it was measured in.
     qreal narrowestAdvance() const;
@@ -104,6 +112,8 @@ private:
     QScrollBar* m_horizontal = nullptr;
     std::unique_ptr<ScrollBar16> m_verticalAdapter;
     int m_drawCount = 0;
+    WheelSteps m_verticalWheel;
+    WheelSteps m_horizontalWheel;
     mutable QFont m_narrowestFont;
     mutable qreal m_narrowestAdvance = 0;
 };

@@ -62,11 +62,11 @@ std::vector<TextRun> SplitRuns(std::u16string_view Text) {
     std::vector<TextRun> runs;
     std::size_t start = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (!IsByteUnit(Text, i))
+        if (BoxedCode(Text, i) < 0)
             continue;
         if (i > start)
             runs.push_back({RunKind::Characters, start, i - start});
-        runs.push_back({RunKind::Byte, i, 1});
+        runs.push_back({IsByteUnit(Text, i) ? RunKind::Byte : RunKind::Control, i, 1});
         start = i + 1;
     }
     if (start < Text.size())

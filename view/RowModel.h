@@ -56,9 +56,24 @@ inline bool IsByteUnit(std::u16string_view Text, std::size_t I) {
     return u >= 0xDC00 && u <= 0xDCFF && !(I > 0 && Text[I - 1] >= 0xD800 && Text[I - 1] <= 0xDBFF);
 }
 
-// What a stretch of a row's text is drawn as: characters, or one byte that
-// did not decode (shown as what it is, apart from the characters around it).
-enum class RunKind { Characters, Byte };
+// A control character, U+0000..U+001F but the tab, and U+007F: drawn as a
+// box with its code, as a byte that did not decode is, not as text.
+inline bool IsControlUnit(char16_t U) {
+    return (U < 0x20 && U != u'\t') || U == 0x7F;
+}
+
+// The code a unit is drawn with in a box of its own (a byte that did not
+// decode, or a control character), or -1 for a unit drawn as text.
+inline int BoxedCode(std::u16string_view Text, std::size_t I) {
+    if (IsByteUnit(Text, I))
+        return Text[I] - 0xDC00;
+    return IsControlUnit(Text[I]) ? Text[I] : -1;
+}
+
+// What a stretch of a row's text is drawn as: characters, one byte that did
+// not decode, or one control character (each of the last two shown as what
+// it is, apart from the characters around it).
+enum class RunKind { Characters, Byte, Control };
 struct TextRun {
     RunKind Kind = RunKind::Characters;
     std::size_t Start = 0;

@@ -75,11 +75,63 @@ bool isPlain(char16_t U) {
     return (U >= 0xAC00 && U <= 0xD7A3) || (U >= 0xF900 && U <= 0xFAFF) || (U >= 0xFF01 && U <= 0xFF9F);
 }
 
+// The colour emoji font the package recommends. The fonts a line falls back
+// on are drawn in the style of the window's font, which makes a colour emoji
+// grey; runs of emoji are therefore drawn with this font first.
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+// The code point at I (a surrogate pair read whole); Next is set past it.
+char32_t codePointAt(std::u16string_view Text, std::size_t I, std::size_t& Next) {
+    const char16_t u = Text[I];
+    if (u >= 0xD800 && u <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+        Next = I + 2;
+        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
+    }
+    Next = I + 1;
+    return u;
+}
+
+// Pictographs, and the symbols and dingbats that show as emoji.
+bool isEmoji(char32_t C) {
+    return (C >= 0x1F000 && C <= 0x1FAFF) || (C >= 0x2600 && C <= 0x27BF);
+}
+
+// What joins emoji into one (a family), or picks or changes their look.
+bool isEmojiJoiner(char32_t C) {
+    return C == 0x200D || C == 0xFE0F || C == 0x20E3 || (C >= 0xE0020 && C <= 0xE007F);
+}
+
+// The end of the run of emoji (and their joiners) that starts at At, or At
+// when no emoji starts there.
+std::size_t emojiRunEnd(std::u16string_view Text, std::size_t At, std::size_t End) {
+    std::size_t next = At;
+    if (At >= End || !isEmoji(codePointAt(Text, At, next)))
+        return At;
+    std::size_t i = next;
+    while (i < End) {
+        const char32_t c = codePointAt(Text, i, next);
+        if (!isEmoji(c) && !isEmojiJoiner(c))
+            break;
+        i = next;
+    }
+    return std::min(i, End);
+}
+
+// The first place in [At, End) where an emoji starts, or End.
+std::size_t nextEmoji(std::u16string_view Text, std::size_t At, std::size_t End) {
+    std::size_t next = At;
+    for (std::size_t i = At; i < End; i = next)
+        if (isEmoji(codePointAt(Text, i, next)))
+            return i;
+    return End;
+}
+
 } // namespace
 
 RowPainter::RowPainter(QPainter& Painter, const QFont& Font, qreal NarrowestAdvance)
-    : m_painter(Painter), m_font(Font), m_metrics(Font), m_byteFont(Font),
+    : m_painter(Painter), m_font(Font), m_metrics(Font), m_byteFont(Font), m_emojiFont(Font),
       m_narrowest(std::max<qreal>(NarrowestAdvance, 1)) {
+    m_emojiFont.setFamilies(QStringList{kEmojiFamily} + m_font.families());
     m_ascent = m_metrics.ascent();
     m_height = m_metrics.height();
     // The byte's value in small hex digits, in a tinted box a little apart
@@ -166,15 +218,20 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
     const qreal end = Right + 2 * m_height;
     std::size_t at = 0;
     while (at < Text.size() && x < end) {
-        if (rowmodel::IsByteUnit(Text, at)) {
-            drawByte(static_cast<unsigned>(Text[at] - 0xDC00), x, Top, ByteColour);
+        if (const int code = rowmodel::BoxedCode(Text, at); code >= 0) {
+            drawByte(static_cast<unsigned>(code), x, Top, ByteColour);
             x += m_byteWidth;
             ++at;
             continue;
         }
         std::size_t runEnd = at + 1;
-        while (runEnd < Text.size() && !rowmodel::IsByteUnit(Text, runEnd))
+        while (runEnd < Text.size() && rowmodel::BoxedCode(Text, runEnd) < 0)
             ++runEnd;
+        // Emoji are a run of their own, in the emoji font.
+        const std::size_t emojiEnd = emojiRunEnd(Text, at, runEnd);
+        const bool emoji = emojiEnd > at;
+        runEnd = emoji ? emojiEnd : nextEmoji(Text, at, runEnd);
+        const QFont& font = emoji ? m_emojiFont : m_font;
         const std::u16string_view run = Text.substr(at, runEnd - at);
 
         // A guess of how many units fill the rest of the row. Units that each
@@ -192,14 +249,14 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
         // Otherwise lay out the guess, and more while it does not fill the
         // row: characters can take no room at all.
         qreal width = 0;
-        std::unique_ptr<QTextLayout> layout = layOut(part, m_font, width);
+        std::unique_ptr<QTextLayout> layout = layOut(part, font, width);
         while (x + width < end && part.size() < run.size()) {
             // As many more as the room taken so far says, and a little over.
             const qreal scale = (end - x) / std::max<qreal>(width, 1) * 1.15;
             count = std::max(count + 16, static_cast<std::size_t>(std::min<qreal>(
                                              static_cast<qreal>(count) * scale + 16, kMaxUnits)));
             part = cut(run, count);
-            layout = layOut(part, m_font, width);
+            layout = layOut(part, font, width);
         }
         // Text is placed on the primary font's baseline, whatever the fonts a
         // line falls back on.

@@ -1,7 +1,8 @@
 // Drawing one row's text: the row number as a run of its own, so that it
 // reads as a number whatever script the line is in; then the line from the
 // horizontal offset on until the row is full, each byte that did not decode
-// as a small box holding its value in hex, in a colour of its own.
+// and each control character as a small box holding its value in hex, in a
+// colour of its own.
 #pragma once
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QStringList>
 
 #include <cstddef>
 #include <string_view>
@@ -39,13 +41,15 @@ public:
 private:
     // Draws the number with its baseline at Baseline from x = 0; returns its width.
     qreal drawNumber(std::u16string_view Number, qreal Baseline);
-    // Draws a byte's box from x = X on the row whose top is Top.
+    // Draws the box of a byte or a control character's code from x = X on the row whose top is Top.
     void drawByte(unsigned Byte, qreal X, int Top, const QColor& Colour);
 
     QPainter& m_painter;
     QFont m_font;
     QFontMetricsF m_metrics;
     QFont m_byteFont;
+    // The window's font with the colour emoji font first, for runs of emoji.
+    QFont m_emojiFont;
     qreal m_narrowest = 1;
     qreal m_ascent = 0;
     qreal m_height = 0;

@@ -55,6 +55,56 @@ void clsLongScroll::Value(int32_t NewValue) {
     m_value = NewValue;
 }
 
+clsLongScroll::ScrollResult clsLongScroll::Scroll(int64_t Lines) {
+    // A first line beyond Max (see Value) is brought back into range by any turn.
+    const int64_t top = std::max<int64_t>(m_max, 0);
+    const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(int64_t(m_value) + Lines, 0, top));
+    if (target == m_value)
+        return ScrollResult::Unchanged;
+    m_value = target;
+    if (!m_bar)
+        return ScrollResult::ValueOnly;
+    const int16_t barMax = std::max<int16_t>(m_bar->GetMaximum(), 0);
+    const int16_t p = std::clamp<int16_t>(ToIntValue(target), 0, barMax);
+    if (m_bar->GetPosition() == p)
+        return ScrollResult::ValueOnly;
+    m_bar->SetPosition(p);
+    return ScrollResult::BarMoved;
+}
+
+namespace {
+// Whole steps in Total units of Per each, rounded toward zero; Total keeps the rest.
+int64_t takeWhole(int64_t& Total, int64_t Per) {
+    const int64_t steps = Total / Per;
+    Total -= steps * Per;
+    return steps;
+}
+
+// A turn in the other direction starts afresh.
+void dropIfTurned(int64_t& Rest, int64_t Delta) {
+    if ((Rest < 0 && Delta > 0) || (Rest > 0 && Delta < 0))
+        Rest = 0;
+}
+} // namespace
+
+int64_t WheelSteps::AddAngle(int32_t Angle, int32_t StepsPerNotch) {
+    if (StepsPerNotch <= 0)
+        return 0;
+    dropIfTurned(m_angle, Angle);
+    // Kept in units of angle times steps, so that a notch of 120 gives
+    // exactly StepsPerNotch and a fraction of a notch adds up.
+    m_angle += int64_t(Angle) * StepsPerNotch;
+    return takeWhole(m_angle, kUnitsPerNotch);
+}
+
+int64_t WheelSteps::AddPixels(int32_t Pixels, int32_t PixelsPerStep) {
+    if (PixelsPerStep <= 0)
+        return 0;
+    dropIfTurned(m_pixels, Pixels);
+    m_pixels += Pixels;
+    return takeWhole(m_pixels, PixelsPerStep);
+}
+
 void clsLongScroll::Update() {
     if (!m_bar)
         return;
