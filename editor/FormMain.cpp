@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <exception>
+#include <new>
+
 namespace rowsmith {
 
 namespace {
@@ -281,12 +284,34 @@ void FormMain::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
-bool FormMain::runWork(Progress& P, const QString& Text, int64_t Amount, int64_t Threshold,
-                       const std::function<void()>& Work) {
-    if (Amount >= Threshold)
-        return m_longWork.Run(P, Text, Work);
-    Work();
-    return !P.IsCancelled();
+bool FormMain::runWork(Progress& P, const QString& Text, const QString& Failed, int64_t Amount,
+                       int64_t Threshold, const std::function<void()>& Work) {
+    bool done = false;
+    std::exception_ptr failure;
+    if (Amount >= Threshold) {
+        done = m_longWork.Run(P, Text, Work);
+        failure = m_longWork.Failure();
+    } else {
+        try {
+            Work();
+            done = !P.IsCancelled();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (done || P.IsCancelled()) // a cancel drops the work, whatever it came to
+        return done;
+    // The work only read the document, so the document is as it was.
+    QString reason = QStringLiteral("予期しないエラーが発生しました。");
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("メモリが足りません。");
+    } catch (...) {
+    }
+    platform::MsgBox(this, Failed + reason);
+    return false;
 }
 
 void FormMain::DrawLines() {

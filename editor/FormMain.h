@@ -153,9 +153,10 @@ private:
     void updateView(rowsmith::ViewUpdate Update);
     // Runs a long command's work: beside the window (platform/LongWork.h)
     // when its Amount reaches Threshold, else here at once. Work only reads
-    // the document. False when it was cancelled (or failed): the command
-    // then does nothing more.
-    bool runWork(Progress& P, const QString& Text, int64_t Amount, int64_t Threshold,
+    // the document. False when it was cancelled or failed: the command then
+    // does nothing more. A failure (an exception, or work that ended
+    // without being done) is shown as Failed followed by its reason.
+    bool runWork(Progress& P, const QString& Text, const QString& Failed, int64_t Amount, int64_t Threshold,
                  const std::function<void()>& Work);
     void sortLines(rowsmith::SortOrder Order);
     // Move to top or Move to bottom, as Plan works it out.

@@ -21,6 +21,10 @@ constexpr int64_t kWorkLines = int64_t(1) << 16;
 const QString kSorting = QStringLiteral("並べ替えています…");
 const QString kShuffling = QStringLiteral("シャッフルしています…");
 const QString kMoving = QStringLiteral("行を移動しています…");
+// What the message says when one of them fails, before its reason.
+const QString kSortFailed = QStringLiteral("並べ替えできませんでした。");
+const QString kShuffleFailed = QStringLiteral("シャッフルできませんでした。");
+const QString kMoveFailed = QStringLiteral("行を移動できませんでした。");
 } // namespace
 
 void FormMain::updateView(ViewUpdate Update) {
@@ -94,7 +98,7 @@ void FormMain::moveLine(std::optional<linecommands::MovePlan> (*Plan)(const clsS
                                                                       Progress*)) {
     Progress progress;
     std::optional<linecommands::MovePlan> plan;
-    if (!runWork(progress, kMoving, Lines.GetSize(), kWorkLines,
+    if (!runWork(progress, kMoving, kMoveFailed, Lines.GetSize(), kWorkLines,
                  [&] { plan = Plan(Lines, SelectedIndex, &progress); }) ||
         !plan)
         return;
@@ -112,7 +116,7 @@ void FormMain::mnuEditMoveLast_Click() {
 void FormMain::sortLines(SortOrder Order) {
     Progress progress;
     std::optional<linecommands::LineOrder> sorted;
-    if (!runWork(progress, kSorting, Lines.GetSize(), kWorkLines,
+    if (!runWork(progress, kSorting, kSortFailed, Lines.GetSize(), kWorkLines,
                  [&] { sorted = linecommands::PlanSort(Lines, Order, &progress); }) ||
         !sorted)
         return;
@@ -130,7 +134,7 @@ void FormMain::mnuEditSortReverse_Click() {
 void FormMain::mnuSortShuffle_Click() {
     Progress progress;
     std::optional<linecommands::ShufflePlan> plan;
-    if (!runWork(progress, kShuffling, Lines.GetSize(), kWorkLines,
+    if (!runWork(progress, kShuffling, kShuffleFailed, Lines.GetSize(), kWorkLines,
                  [&] { plan = linecommands::PlanShuffle(Lines, EditorRandom(), &progress); }) ||
         !plan)
         return;

@@ -16,6 +16,7 @@ namespace {
 constexpr int64_t kWorkUnits = int64_t(1) << 20;
 
 const QString kSearching = QStringLiteral("検索しています…");
+const QString kSearchFailed = QStringLiteral("検索できませんでした。");
 } // namespace
 
 // Asks for the search text. False when the answer is empty (also Cancel):
@@ -35,7 +36,8 @@ void FormMain::findNext(SearchDirection Direction) {
     Progress progress;
     std::optional<int32_t> found;
     if (!runWork(
-            progress, kSearching, static_cast<int64_t>(Lines.LiveUnits()) + Lines.GetSize(), kWorkUnits,
+            progress, kSearching, kSearchFailed, static_cast<int64_t>(Lines.LiveUnits()) + Lines.GetSize(),
+            kWorkUnits,
             [&] { found = linecommands::PlanFind(Lines, SelectedIndex, FindText, Direction, &progress); }) ||
         !found)
         return;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -509,10 +511,12 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
     }
     std::atomic<int64_t> nextGroup{0};
     std::atomic<int64_t> best{Count}; // position in scan order of the first match found
-    const auto work = [&] {
+    std::atomic<bool> failed{false};  // one thread threw: both stop
+    const auto scan = [&] {
         for (;;) {
             const int64_t from = nextGroup.fetch_add(kGroupLines, std::memory_order_relaxed);
-            if (from >= Count || from >= best.load(std::memory_order_relaxed))
+            if (from >= Count || from >= best.load(std::memory_order_relaxed) ||
+                failed.load(std::memory_order_relaxed))
                 return;
             if (from % kStepLines == 0 && StepProgress(P, from))
                 return;
@@ -526,13 +530,26 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
             }
         }
     };
+    // A throw on either thread is kept and thrown again here once both have stopped.
+    std::exception_ptr failures[2];
+    const auto work = [&](std::exception_ptr& Failure) {
+        try {
+            scan();
+        } catch (...) {
+            Failure = std::current_exception();
+            failed = true;
+        }
+    };
     try {
-        std::thread helper(work);
-        work();
+        std::thread helper(work, std::ref(failures[1]));
+        work(failures[0]);
         helper.join();
     } catch (const std::system_error&) {
-        work(); // no second thread: this one does the rest
+        work(failures[0]); // no second thread: this one does the rest
     }
+    for (const std::exception_ptr& f : failures)
+        if (f)
+            std::rethrow_exception(f);
     const int64_t k = best.load();
     return k < Count && !IsCancelled(P) ? lineAt(k) : -1;
 }

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -218,8 +220,22 @@ struct SortPool {
     std::vector<Run> runs;
     std::atomic<int> idle{0};
     bool done = false;
+    // What the first of the two threads to fail threw: the other takes no
+    // more runs, and the caller throws it again once both have stopped.
+    std::exception_ptr failure;
 
     SortPool() { runs.reserve(64); } // offer never allocates
+
+    // Runs Step; a throw is kept (under the lock, which the caller does not hold).
+    template <class F> void attempt(F&& Step) {
+        try {
+            Step();
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
 
     bool offer(const Run& R) {
         std::lock_guard lock(mutex);
@@ -230,21 +246,24 @@ struct SortPool {
         return true;
     }
 
+    // Never throws: a failure is kept in failure.
     void work(const BinarySorter& Sorter, Run First) {
-        Sorter.sort(First.a, First.n, First.depth);
+        attempt([&] { Sorter.sort(First.a, First.n, First.depth); });
         std::unique_lock lock(mutex);
         for (;;) {
-            if (!runs.empty() && IsCancelled(Sorter.progress))
+            if (!runs.empty() && (failure || IsCancelled(Sorter.progress)))
                 runs.clear();
             if (!runs.empty()) {
                 const Run r = runs.back();
                 runs.pop_back();
                 lock.unlock();
-                Sorter.sort(r.a, r.n, r.depth);
+                attempt([&] { Sorter.sort(r.a, r.n, r.depth); });
                 lock.lock();
                 continue;
             }
-            flushPlaced(Sorter.progress);
+            lock.unlock();
+            attempt([&] { flushPlaced(Sorter.progress); });
+            lock.lock();
             if (idle.fetch_add(1, std::memory_order_relaxed) + 1 == kThreads) {
                 done = true;
                 wake.notify_all();
@@ -468,18 +487,23 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(SortDirecti
         // for runs when no split is balanced enough) and takes runs from
         // the other when it runs out of work.
         const size_t split = splitForThreads(items, n);
+        SortPool pool;
+        const BinarySorter shared{&pool, P};
+        std::optional<std::thread> helper;
         try {
-            SortPool pool;
-            const BinarySorter shared{&pool, P};
-            std::thread helper([&] {
+            helper.emplace([&] {
                 t_placed = 0;
                 pool.work(shared, {items + split, n - split, 0});
             });
-            pool.work(shared, {items, split, 0});
-            helper.join();
-            sorted = true;
-        } catch (...) {
+        } catch (const std::system_error&) {
             // No second thread: sort on this one.
+        }
+        if (helper) {
+            pool.work(shared, {items, split, 0});
+            helper->join();
+            if (pool.failure)
+                std::rethrow_exception(pool.failure);
+            sorted = true;
         }
     }
     if (!sorted) {

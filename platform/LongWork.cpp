@@ -515,6 +515,7 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
         return false;
     }
     m_progress = &P;
+    m_failure = nullptr;
     bool failed = false;
     {
         const Holding hold(*m_hold, P, OnClose);
@@ -525,6 +526,7 @@ bool LongWork::Run(Progress& P, const QString& Text, const std::function<void()>
                 Work();
             } catch (...) {
                 failed = true;
+                m_failure = std::current_exception();
             }
             finished.store(true);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

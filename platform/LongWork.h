@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -71,10 +72,13 @@ public:
 
     // The progress window while it shows (for tests), else null.
     ProgressWindow* Window() const { return m_shown; }
+    // What the work of the last Run threw, or null when it threw nothing.
+    std::exception_ptr Failure() const { return m_failure; }
 
 private:
     QWidget* m_window;
     Progress* m_progress = nullptr;
+    std::exception_ptr m_failure;
     ProgressWindow* m_shown = nullptr;
     // Keeps and replays the window's input; lives as long as the window's
     // long work, since replaying may outlast a single Run.

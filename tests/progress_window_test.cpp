@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 using namespace rowsmith;
@@ -227,6 +229,56 @@ private slots:
     void cleanupTestCase() { platform::SetMsgBoxHook(nullptr); }
     void init() { messages.clear(); }
     void cleanup() { Progress::SetDefaultStepHook({}); }
+
+    // Out of memory half way: one message that says so, and the document,
+    // the view and the files as they were.
+    void failedHalfWayIsAMessage_data() { commands_data(); }
+    void failedHalfWayIsAMessage() {
+        QFETCH(Command, command);
+        std::atomic<int> steps{0};
+        const std::unique_ptr<FormMain> counted = prepared();
+        Progress::SetDefaultStepHook([&](Progress&) { ++steps; });
+        command(*counted);
+        const int half = steps / 2;
+        const std::unique_ptr<FormMain> w = prepared();
+        const State before = stateOf(*w);
+        steps = 0;
+        Progress::SetDefaultStepHook([&](Progress&) {
+            if (steps++ == half)
+                throw std::bad_alloc();
+        });
+        command(*w);
+        Progress::SetDefaultStepHook({});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("ませんでした。")) &&
+                     messages[0].contains(QStringLiteral("メモリが足りません。")),
+                 qPrintable(messages[0]));
+        compare(stateOf(*w), before);
+    }
+
+    // A short list is worked on at once, on the window's thread: a failure
+    // there is the same message, with its reason.
+    void failedAtOnceIsAMessage() {
+        auto w = shownWindow();
+        fill(*w, QStringList{"b", "a", "c"});
+        const struct {
+            std::function<void()> thrower;
+            QString message;
+        } cases[] = {
+            {[] { throw std::bad_alloc(); },
+             QStringLiteral("並べ替えできませんでした。メモリが足りません。")},
+            {[] { throw std::runtime_error("no"); },
+             QStringLiteral("並べ替えできませんでした。予期しないエラーが発生しました。")},
+        };
+        for (const auto& c : cases) {
+            messages.clear();
+            Progress::SetDefaultStepHook([&](Progress&) { c.thrower(); });
+            w->mnuEditSort->trigger();
+            Progress::SetDefaultStepHook({});
+            QCOMPARE(messages, QStringList{c.message});
+            QCOMPARE(linesOf(*w), (QStringList{"b", "a", "c"}));
+        }
+    }
 
     // Stopped at its first step, half way, or at its very last step (for a
     // save, after the content is written and flushed).
