@@ -1,6 +1,8 @@
 // Any other character set of the locale, through iconv. Bytes that do not
 // decode are kept as U+DC00 + byte (one byte at a time) and written back raw.
-#include "files/TextCodecs.h"
+#include "files/IconvCodec.h"
+
+#include "files/FillBuffer.h"
 
 #include <iconv.h>
 

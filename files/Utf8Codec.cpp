@@ -2,8 +2,9 @@
 // encoded surrogates, code points above U+10FFFF and cut-off sequences do not
 // decode, and each of their bytes is kept as U+DC00 + byte. Runs of ASCII take
 // an SSE2 path 16 bytes at a time where there is one.
-#include "files/TextCodecs.h"
-#include "lines/PageMemory.h"
+#include "files/Utf8Codec.h"
+
+#include "files/FillBuffer.h"
 #include "lines/Simd.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@
 namespace rowsmith {
 
 namespace linefile::detail {
-
-void AdviseHugePages(void* Data, size_t Bytes) {
-    constexpr size_t kMinBytes = size_t(4) << 20;
-    if (Bytes >= kMinBytes)
-        rowsmith::pagememory::AdviseHugePages(Data, Bytes);
-}
 
 namespace {
 

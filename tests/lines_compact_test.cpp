@@ -5,7 +5,7 @@
 #include "editor/LineCommands.h"
 #include "editor/TextSearch.h"
 #include "files/LineFile.h"
-#include "files/TextCodecs.h"
+#include "files/Utf8Codec.h"
 #include "fuzz/SortCheck.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
