@@ -398,6 +398,37 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
 // ---------------------------------------------------------------------------
 // The in-place road
 
+// Copies the whole content of From, from its start, to To at To's offset, a
+// piece at a time. ReadFault (when given) and WriteFault are the steps a test
+// can fail; a cancel of P stops the copy with Cancelled.
+FileError copyContent(int From, int To, std::optional<Step> ReadFault, Step WriteFault, Progress* P) {
+    try {
+        constexpr size_t kBuffer = size_t(1) << 20;
+        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+        for (off_t at = 0;;) {
+            if (IsCancelled(P))
+                return {ErrorKind::Cancelled, 0};
+            ssize_t n;
+            if (ReadFault && Injected(*ReadFault))
+                n = -1;
+            else
+                n = ::pread(From, buffer.get(), detail::TransferSize(kBuffer), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return LastError();
+            if (n == 0)
+                break;
+            if (FileError e = detail::WriteAll(To, std::string_view(buffer.get(), size_t(n)), WriteFault))
+                return e;
+            at += n;
+        }
+    } catch (...) {
+        return fromException(std::current_exception());
+    }
+    return {};
+}
+
 // A complete, flushed copy of the open file Old in Folder.
 FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy,
                    Progress* P) {
@@ -408,34 +439,7 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
         return e;
     }
     MadeFile made(Copy);
-    try {
-        constexpr size_t kBuffer = size_t(1) << 20;
-        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
-        for (off_t at = 0;;) {
-            if (IsCancelled(P)) {
-                e = {ErrorKind::Cancelled, 0};
-                break;
-            }
-            ssize_t n;
-            if (Injected(Step::ReadOld))
-                n = -1;
-            else
-                n = ::pread(Old, buffer.get(), detail::TransferSize(kBuffer), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                e = LastError();
-                break;
-            }
-            if (n == 0)
-                break;
-            if ((e = detail::WriteAll(c.get(), std::string_view(buffer.get(), size_t(n)), Step::WriteCopy)))
-                break;
-            at += n;
-        }
-    } catch (...) {
-        e = fromException(std::current_exception());
-    }
+    e = copyContent(Old, c.get(), Step::ReadOld, Step::WriteCopy, P);
     if (!e)
         e = flush(c.get(), Step::FsyncCopy);
     if (!e)
@@ -497,24 +501,8 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
         return LastError();
     if (::lseek(F, 0, SEEK_SET) != 0)
         return LastError();
-    try {
-        constexpr size_t kBuffer = size_t(1) << 20;
-        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
-        for (;;) {
-            const ssize_t n = ::read(c.get(), buffer.get(), detail::TransferSize(kBuffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return LastError();
-            if (n == 0)
-                break;
-            if (FileError e =
-                    detail::WriteAll(F, std::string_view(buffer.get(), size_t(n)), Step::RestoreInPlace))
-                return e;
-        }
-    } catch (...) {
-        return fromException(std::current_exception());
-    }
+    if (FileError e = copyContent(c.get(), F, std::nullopt, Step::RestoreInPlace, nullptr))
+        return e;
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
     restoreAfterWriting(F, Before, BeforeAttributes);
