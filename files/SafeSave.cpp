@@ -1,5 +1,6 @@
 #include "files/SafeSave.h"
 
+#include "files/FileAttributes.h"
 #include "files/FileIo.h"
 #include "files/PathText.h"
 
@@ -234,88 +235,7 @@ FileError writeContent(int F, const ContentSource& Source, Step Fault, Progress*
     });
 }
 
-// ---------------------------------------------------------------------------
-// Extended attributes (POSIX ACLs are among them: system.posix_acl_access)
-
-using Attributes = std::map<std::string, std::string>;
-
-// A list or value the system hands out by size: asks for the size, then for
-// the data, and again when it grew in between.
-template <class Call> bool readSized(const Call& Get, std::string& Out) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = Get(nullptr, 0);
-        if (size < 0)
-            return false;
-        Out.resize(size_t(size));
-        if (size == 0)
-            return true;
-        const ssize_t n = Get(Out.data(), Out.size());
-        if (n >= 0) {
-            Out.resize(size_t(n));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    errno = ERANGE;
-    return false;
-}
-
-// Every attribute of the file at Path (F < 0) or open as F. A file system
-// without attributes gives none. False, with errno set, when one cannot be read.
-bool readAttributes(const char* Path, int F, Attributes& Out) {
-    Out.clear();
-    std::string names;
-    const bool listed = readSized(
-        [&](char* Buffer, size_t Size) {
-            return F >= 0 ? ::flistxattr(F, Buffer, Size) : ::listxattr(Path, Buffer, Size);
-        },
-        names);
-    if (!listed)
-        return errno == ENOTSUP;
-    for (size_t at = 0; at < names.size();) {
-        size_t end = names.find('\0', at);
-        if (end == std::string::npos)
-            end = names.size();
-        std::string name = names.substr(at, end - at);
-        at = end + 1;
-        if (name.empty())
-            continue;
-        std::string value;
-        const bool read = readSized(
-            [&](char* Buffer, size_t Size) {
-                return F >= 0 ? ::fgetxattr(F, name.c_str(), Buffer, Size)
-                              : ::getxattr(Path, name.c_str(), Buffer, Size);
-            },
-            value);
-        if (!read) {
-            if (errno == ENODATA)
-                continue; // removed in between
-            return false;
-        }
-        Out.emplace(std::move(name), std::move(value));
-    }
-    return true;
-}
-
-// Gives F exactly the attributes Wanted: removes the others (a new file can
-// inherit an ACL from its folder) and sets those that differ.
-bool setAttributes(int F, const Attributes& Wanted) {
-    Attributes now;
-    if (!readAttributes(nullptr, F, now))
-        return false;
-    for (const auto& [name, value] : now)
-        if (!Wanted.count(name) && (Injected(Step::Xattr) || ::fremovexattr(F, name.c_str()) != 0))
-            return false;
-    for (const auto& [name, value] : Wanted) {
-        const auto it = now.find(name);
-        if (it != now.end() && it->second == value)
-            continue;
-        if (Injected(Step::Xattr) || ::fsetxattr(F, name.c_str(), value.data(), value.size(), 0) != 0)
-            return false;
-    }
-    return true;
-}
+using detail::Attributes;
 
 bool sameIdentity(int F, const struct stat& Old) {
     struct stat st {};
@@ -364,7 +284,7 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
     // bits and file capabilities. The attributes before the mode, so that an
     // ACL's mask ends up as the mode's group bits.
     if (!e && Old &&
-        (!setAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
+        (!detail::SetAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
          ::fchmod(f.get(), Old->st_mode & 07777) != 0 || !sameIdentity(f.get(), *Old))) {
         discard();
         return std::nullopt;
@@ -482,7 +402,7 @@ FileError makeCopy(const std::string& Target, const std::string& Name, int Old, 
 void restoreAfterWriting(int F, const struct stat& Before, const Attributes* BeforeAttributes) {
     if (BeforeAttributes) {
         Attributes now;
-        if (readAttributes(nullptr, F, now))
+        if (detail::ReadAttributes(nullptr, F, now))
             for (const auto& [name, value] : *BeforeAttributes)
                 if (!now.count(name))
                     (void)::fsetxattr(F, name.c_str(), value.data(), value.size(), 0);
@@ -599,7 +519,7 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
     if (before.st_dev != opened.st_dev || before.st_ino != opened.st_ino)
         return {ErrorKind::Replaced, 0};
     Attributes attributes;
-    const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
+    const bool haveAttributes = detail::ReadAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
     const std::string name =
@@ -678,7 +598,7 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     Attributes attributes;
     const uid_t user = ::geteuid();
     if (!target.empty() && old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
-        readAttributes(nullptr, file.get(), attributes))
+        detail::ReadAttributes(nullptr, file.get(), attributes))
         if (const std::optional<FileError> renamed = saveByRename(target, &old, attributes, Source, P)) {
             e = *renamed;
             done = true;
