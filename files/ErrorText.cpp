@@ -1,6 +1,7 @@
 #include "files/ErrorText.h"
 
 #include "files/Utf8Codec.h"
+#include "lines/Utf16.h"
 
 #include <cstdint>
 #include <string>
@@ -15,9 +16,9 @@ namespace {
 std::string printablePath(const std::string& Path) {
     std::u16string text = detail::DecodeUtf8(Path);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size())
+        if (utf16::IsHighSurrogate(text[i]) && i + 1 < text.size())
             ++i; // a pair: one character
-        else if (text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        else if (utf16::IsLowSurrogate(text[i]))
             text[i] = 0xFFFD; // an undecoded byte
     }
     std::string out(text.size() * 3, '\0');
