@@ -3,22 +3,18 @@
 #include "files/FileAttributes.h"
 #include "files/FileIo.h"
 #include "files/PathText.h"
+#include "files/SaveFiles.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,37 +31,6 @@ using detail::FromErrno;
 using detail::Injected;
 using detail::LastError;
 using testing::Step;
-
-// The folder part of Path with its trailing slash ("" for a bare name).
-std::string folderOf(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-}
-
-// Where the copy of the old content goes when the file's own folder cannot
-// take it: the user's state folder, which outlives a reboot (a temporary
-// folder may be emptied at boot, with the only copy of the old content).
-// Made on demand, readable only by the user; empty when there is no home.
-std::string stateFolder() {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string h = home && home[0] == '/' ? home : "";
-        if (h.empty())
-            if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-                h = pw->pw_dir;
-        if (h.empty())
-            return {};
-        base = h + "/.local/state";
-    }
-    std::string folder = base + "/rowsmith";
-    // Each missing folder on the way, as the XDG rules say: readable only by the user.
-    for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1))
-        (void)::mkdir(folder.substr(0, folder.find('/', at + 1)).c_str(), 0700);
-    return folder + "/";
-}
 
 // A file this save made, removed when the save leaves it by a failure or an
 // exception; Keep() when it is to stay.
@@ -117,71 +82,10 @@ public:
     SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
 };
 
-// The path of the open file F, as the kernel names it (/proc/self/fd), when
-// that name still leads to F itself; else empty (no /proc, a file whose name
-// went, a name cut short).
-std::string nameOfOpenFile(int F, const struct stat& Opened) {
-    const std::string link = "/proc/self/fd/" + std::to_string(F);
-    std::string name(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(link.c_str(), name.data(), name.size());
-        if (n < 0)
-            return {};
-        if (size_t(n) < name.size()) { // else it may have been cut short
-            name.resize(size_t(n));
-            break;
-        }
-        if (name.size() >= (size_t(1) << 20))
-            return {};
-        name.resize(name.size() * 2);
-    }
-    struct stat st {};
-    if (name.empty() || name[0] != '/' || ::stat(name.c_str(), &st) != 0 || st.st_dev != Opened.st_dev ||
-        st.st_ino != Opened.st_ino)
-        return {};
-    return name;
-}
-
-std::string randomSuffix() {
-    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<unsigned char, 8> raw{};
-    if (::getrandom(raw.data(), raw.size(), GRND_NONBLOCK) != ssize_t(raw.size())) {
-        static unsigned counter = 0;
-        const auto seed = uint64_t(::getpid()) * 1000003u + ++counter + uint64_t(time(nullptr));
-        std::memcpy(raw.data(), &seed, raw.size());
-    }
-    std::string s;
-    for (const unsigned char c : raw)
-        s += kDigits[c % (sizeof(kDigits) - 1)];
-    return s;
-}
-
-// Creates a new file in Folder (ending in a slash, or empty for the current
-// folder): a dot, the target's name, a random part and Ending.
-FileError createFileIn(const std::string& Folder, const std::string& Name, const char* Ending, mode_t Mode,
-                       Step Fault, std::string& Made, Fd& Out) {
-    std::string base = Name;
-    if (base.size() > 200)
-        base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Made = Folder + "." + base + "." + randomSuffix() + Ending;
-        if (Injected(Fault))
-            return LastError();
-        const int f = ::open(Made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
-        if (f >= 0) {
-            Out.reset(f);
-            return {};
-        }
-        if (errno != EEXIST)
-            return LastError();
-    }
-    return FromErrno(EEXIST);
-}
-
 // Makes a rename or a new name durable. A folder that cannot be synced (some
 // file systems refuse) does not undo a save whose data is already on disk.
 void syncFolder(const std::string& Path) {
-    const std::string folder = folderOf(Path);
+    const std::string folder = detail::FolderOf(Path);
     const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (f >= 0) {
         ::fsync(f);
@@ -252,12 +156,12 @@ bool sameIdentity(int F, const struct stat& Old) {
 std::optional<FileError> saveByRename(const std::string& Target, const struct stat* Old,
                                       const Attributes& OldAttributes, const ContentSource& Source,
                                       Progress* P) {
-    const std::string folder = folderOf(Target);
+    const std::string folder = detail::FolderOf(Target);
     std::string temp;
     Fd f;
     // A new file gets 0666 less the umask from the kernel, as any created file does.
-    FileError e = createFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
-                               Step::CreateTemp, temp, f);
+    FileError e = detail::CreateFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
+                                       Step::CreateTemp, temp, f);
     if (e) {
         if (Old && e.Kind == ErrorKind::PermissionDenied)
             return std::nullopt; // a folder the user cannot write to
@@ -353,7 +257,7 @@ FileError copyContent(int From, int To, std::optional<Step> ReadFault, Step Writ
 FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy,
                    Progress* P) {
     Fd c;
-    FileError e = createFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
+    FileError e = detail::CreateFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
     if (e) {
         Copy.clear();
         return e;
@@ -383,13 +287,13 @@ FileError makeCopy(const std::string& Target, const std::string& Name, int Old, 
         return LastError();
     FileError first{ErrorKind::NotFound, ENOENT};
     if (!Target.empty()) {
-        const std::string folder = folderOf(Target);
+        const std::string folder = detail::FolderOf(Target);
         first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P);
         if (first.Kind == ErrorKind::Cancelled)
             return first;
     }
     if (first) {
-        const std::string state = stateFolder();
+        const std::string state = detail::StateFolder();
         if (state.empty() || copyInto(state, Name, Old, Copy, P))
             return first;
     }
@@ -523,7 +427,7 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
 
     std::string copy;
     const std::string name =
-        (Target.empty() ? Path : Target).substr(folderOf(Target.empty() ? Path : Target).size());
+        (Target.empty() ? Path : Target).substr(detail::FolderOf(Target.empty() ? Path : Target).size());
     if (FileError e = makeCopy(Target, name, old.get(), copy, P))
         return e;
     MadeFile made(copy);
@@ -588,7 +492,7 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
         return LastError();
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
-    const std::string target = nameOfOpenFile(file.get(), old);
+    const std::string target = detail::NameOfOpenFile(file.get(), old);
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
