@@ -6,7 +6,7 @@
 //   lines_compare sort FILE [OUT]        prints seconds; writes the sorted lines to OUT
 //   lines_compare shuffle FILE           prints seconds
 #include "files/LineFile.h"
-#include "files/TextCodecs.h"
+#include "files/Utf8Codec.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
 

@@ -20,8 +20,8 @@
 //
 // Open, sort and save count their work on a progress that another thread
 // reads ten times a second and could cancel, as they do under the window.
-#include "editor/TextSearch.h"
 #include "files/LineFile.h"
+#include "lines/LineSearch.h"
 #include "lines/Progress.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
         const std::u16string needle = widen(arg);
         clsStringArray lines = openFile(path);
         auto t0 = Clock::now();
-        const int32_t found = textsearch::FindDown(lines, -1, needle);
+        const int32_t found = linesearch::FindDown(lines, -1, needle);
         std::printf("search %.4f\nfound %d\n", since(t0), found);
         if (cmd == "longsearch") {
             t0 = Clock::now();

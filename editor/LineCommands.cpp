@@ -1,6 +1,6 @@
 #include "editor/LineCommands.h"
 
-#include "editor/TextSearch.h"
+#include "lines/LineSearch.h"
 #include "lines/Random.h"
 
 #include <algorithm>
@@ -158,8 +158,8 @@ ViewUpdate CommitMove(clsStringArray& Lines, int32_t& SelectedIndex, MovePlan&& 
 std::optional<int32_t> PlanFind(const clsStringArray& Lines, int32_t SelectedIndex,
                                 std::u16string_view FindText, SearchDirection Direction, Progress* P) {
     const int32_t found = Direction == SearchDirection::Down
-                              ? textsearch::FindDown(Lines, SelectedIndex, FindText, P)
-                              : textsearch::FindUp(Lines, SelectedIndex, FindText, P);
+                              ? linesearch::FindDown(Lines, SelectedIndex, FindText, P)
+                              : linesearch::FindUp(Lines, SelectedIndex, FindText, P);
     if (IsCancelled(P))
         return std::nullopt;
     return found;

@@ -4,6 +4,7 @@
 // and its document to these.
 #pragma once
 
+#include "files/ErrorText.h"
 #include "files/LineFile.h"
 #include "lines/Progress.h"
 #include "lines/clsStringArray.h"

@@ -1,15 +1,18 @@
 // Helpers shared by reading and saving: errno as a FileError, file
 // descriptors that close themselves, bounded transfers, and the faults the
-// tests can inject (files/LineFileTesting.h).
+// tests can inject (files/FaultInjection.h).
 #pragma once
 
-#include "files/LineFile.h"
-#include "files/LineFileTesting.h"
+#include "files/FaultInjection.h"
+#include "files/FileError.h"
+#include "files/FileStamp.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -29,6 +32,12 @@ bool Injected(testing::Step S);
 size_t TransferSize(size_t Left);
 // The most lines a file may have as a test set it; 0 for the real limit.
 size_t LineLimit();
+// The most lines a file may have: the list counts them in an int32_t and
+// keeps one cell more (or fewer when a test limits them).
+inline size_t MaxLines() {
+    constexpr size_t kRealMaxLines = size_t(std::numeric_limits<int32_t>::max()) - 1;
+    return LineLimit() ? LineLimit() : kRealMaxLines;
+}
 
 FileStamp StampOf(const struct stat& S);
 

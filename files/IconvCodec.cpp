@@ -1,6 +1,9 @@
 // Any other character set of the locale, through iconv. Bytes that do not
 // decode are kept as U+DC00 + byte (one byte at a time) and written back raw.
-#include "files/TextCodecs.h"
+#include "files/IconvCodec.h"
+
+#include "files/FillBuffer.h"
+#include "lines/Utf16.h"
 
 #include <iconv.h>
 
@@ -36,13 +39,6 @@ private:
     iconv_t m_cd;
 };
 
-inline bool isHigh(char16_t U) {
-    return U >= 0xD800 && U <= 0xDBFF;
-}
-inline bool isEscape(char16_t U) {
-    return U >= 0xDC00 && U <= 0xDCFF;
-}
-
 // Removes the CRs in place.
 void dropCarriageReturns(std::u16string& Text) {
     Text.erase(std::remove(Text.begin(), Text.end(), u'\r'), Text.end());
@@ -63,7 +59,7 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
         SizeForFill(r, Bytes.size());
         for (size_t i = 0; i < Bytes.size(); ++i) {
             const auto b = static_cast<uint8_t>(Bytes[i]);
-            r[i] = b < 0x80 ? char16_t(b) : char16_t(0xDC00 + b);
+            r[i] = b < 0x80 ? char16_t(b) : utf16::EscapeByte(b);
             undecodable |= b >= 0x80;
         }
         if (Undecodable)
@@ -103,7 +99,7 @@ std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, b
         undecodable = true;
         if (used == r.size())
             grow();
-        r[used++] = char16_t(0xDC00 + static_cast<uint8_t>(*in));
+        r[used++] = utf16::EscapeByte(static_cast<uint8_t>(*in));
         ++in;
         --inLeft;
     }
@@ -172,7 +168,7 @@ std::u16string DecodeIconvByCharacter(std::string_view Bytes, const std::string&
             r.append(units, unitCount);
             i += taken;
         } else {
-            r += char16_t(0xDC00 + s[i]);
+            r += utf16::EscapeByte(s[i]);
             ++i;
         }
     }
@@ -225,8 +221,8 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& 
             for (const char16_t u : Units) {
                 if (u < 0x80)
                     putByte(char(u));
-                else if (isEscape(u))
-                    putByte(char(u - 0xDC00));
+                else if (utf16::IsEscapedByte(u))
+                    putByte(char(utf16::EscapedByte(u)));
                 else
                     return false;
             }
@@ -234,14 +230,14 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& 
         }
         size_t start = 0;
         for (size_t k = 0; k < Units.size(); ++k) {
-            if (!isEscape(Units[k]) || (k > 0 && isHigh(Units[k - 1])))
+            if (!utf16::IsEscapedByte(Units[k]) || (k > 0 && utf16::IsHighSurrogate(Units[k - 1])))
                 continue;
             if (k > start && !convertPiece(conv, Units.substr(start, k - start), Out, used))
                 return false;
             // Back to the initial shift state before a raw byte.
             if (!convertPiece(conv, {}, Out, used))
                 return false;
-            putByte(char(Units[k] - 0xDC00));
+            putByte(char(utf16::EscapedByte(Units[k])));
             start = k + 1;
         }
         return start == Units.size() || convertPiece(conv, Units.substr(start), Out, used);

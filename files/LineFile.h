@@ -8,6 +8,8 @@
 // byte (U+DC80..U+DCFF for 0x80..0xFF) and written back as the same byte.
 #pragma once
 
+#include "files/FileError.h"
+#include "files/FileStamp.h"
 #include "lines/Progress.h"
 #include "lines/clsStringArray.h"
 
@@ -18,51 +20,6 @@
 namespace rowsmith {
 
 namespace linefile {
-
-enum class ErrorKind {
-    None,
-    NotFound,       // no such file, or a folder on the path is missing
-    IsDirectory,    // the path names a folder
-    NotRegularFile, // a device, FIFO or socket
-    PermissionDenied,
-    ReadOnlyFileSystem,
-    NoSpace,      // the disk or quota is full
-    OutOfMemory,  // the file does not fit in memory
-    TooManyLines, // more lines than a signed 32-bit count holds
-    Unencodable,  // a character the locale's character set cannot hold
-    Io,           // any other failure of the system call
-    Cancelled,    // the work was asked to stop (Progress) and left everything as it was
-    Replaced,     // another file took the file's name while it was being saved; nothing was written
-};
-
-// What tells one version of a file from another: its device and inode, its
-// size and its time of last change in nanoseconds. Size < 0: none known.
-struct FileStamp {
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    int64_t Size = -1;
-    int64_t ModifiedNs = 0;
-    bool Known() const { return Size >= 0; }
-    bool operator==(const FileStamp&) const = default;
-};
-
-// The stamp of the file Path leads to now, links followed; unknown when there is none.
-FileStamp CurrentStamp(const std::string& Path);
-
-struct FileError {
-    FileError() = default;
-    FileError(ErrorKind K, int E) : Kind(K), Errno(E) {}
-    ErrorKind Kind = ErrorKind::None;
-    int Errno = 0;
-    // A save that failed after it began to overwrite the file in place: the
-    // complete copy of the old content it made first (empty otherwise).
-    std::string KeptCopy;
-    // A file that does not fit in memory (OutOfMemory while reading): the
-    // bytes its reading takes, and those that were left (0 when unknown).
-    uint64_t Needed = 0;
-    uint64_t Available = 0;
-    explicit operator bool() const { return Kind != ErrorKind::None; }
-};
 
 // Whether a file starts with a byte-order mark.
 enum class ByteOrderMark { Absent, Present };
@@ -146,16 +103,6 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
 // True when Path names an existing regular file, symbolic links followed
 // (not a folder, device, FIFO or socket). For the start-up path.
 bool IsExistingFile(const std::string& Path);
-
-// Whether a failure happened while opening a file or while saving one.
-enum class FileAccess { Reading, Writing };
-
-// The Japanese message for a failure, naming the file (UTF-8) and, for a
-// character that cannot be written, the character set it was to be written in.
-std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
-                          const Codec& C = LocaleCodec());
-// The question before a save over a file that another program changed after it was read.
-std::string DescribeChangedFile(const std::string& Path);
 
 } // namespace linefile
 

@@ -1,23 +1,20 @@
 #include "files/SafeSave.h"
 
+#include "files/FileAttributes.h"
 #include "files/FileIo.h"
 #include "files/PathText.h"
+#include "files/SaveFiles.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,37 +31,6 @@ using detail::FromErrno;
 using detail::Injected;
 using detail::LastError;
 using testing::Step;
-
-// The folder part of Path with its trailing slash ("" for a bare name).
-std::string folderOf(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-}
-
-// Where the copy of the old content goes when the file's own folder cannot
-// take it: the user's state folder, which outlives a reboot (a temporary
-// folder may be emptied at boot, with the only copy of the old content).
-// Made on demand, readable only by the user; empty when there is no home.
-std::string stateFolder() {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string h = home && home[0] == '/' ? home : "";
-        if (h.empty())
-            if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-                h = pw->pw_dir;
-        if (h.empty())
-            return {};
-        base = h + "/.local/state";
-    }
-    std::string folder = base + "/rowsmith";
-    // Each missing folder on the way, as the XDG rules say: readable only by the user.
-    for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1))
-        (void)::mkdir(folder.substr(0, folder.find('/', at + 1)).c_str(), 0700);
-    return folder + "/";
-}
 
 // A file this save made, removed when the save leaves it by a failure or an
 // exception; Keep() when it is to stay.
@@ -116,71 +82,10 @@ public:
     SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
 };
 
-// The path of the open file F, as the kernel names it (/proc/self/fd), when
-// that name still leads to F itself; else empty (no /proc, a file whose name
-// went, a name cut short).
-std::string nameOfOpenFile(int F, const struct stat& Opened) {
-    const std::string link = "/proc/self/fd/" + std::to_string(F);
-    std::string name(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(link.c_str(), name.data(), name.size());
-        if (n < 0)
-            return {};
-        if (size_t(n) < name.size()) { // else it may have been cut short
-            name.resize(size_t(n));
-            break;
-        }
-        if (name.size() >= (size_t(1) << 20))
-            return {};
-        name.resize(name.size() * 2);
-    }
-    struct stat st {};
-    if (name.empty() || name[0] != '/' || ::stat(name.c_str(), &st) != 0 || st.st_dev != Opened.st_dev ||
-        st.st_ino != Opened.st_ino)
-        return {};
-    return name;
-}
-
-std::string randomSuffix() {
-    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<unsigned char, 8> raw{};
-    if (::getrandom(raw.data(), raw.size(), GRND_NONBLOCK) != ssize_t(raw.size())) {
-        static unsigned counter = 0;
-        const auto seed = uint64_t(::getpid()) * 1000003u + ++counter + uint64_t(time(nullptr));
-        std::memcpy(raw.data(), &seed, raw.size());
-    }
-    std::string s;
-    for (const unsigned char c : raw)
-        s += kDigits[c % (sizeof(kDigits) - 1)];
-    return s;
-}
-
-// Creates a new file in Folder (ending in a slash, or empty for the current
-// folder): a dot, the target's name, a random part and Ending.
-FileError createFileIn(const std::string& Folder, const std::string& Name, const char* Ending, mode_t Mode,
-                       Step Fault, std::string& Made, Fd& Out) {
-    std::string base = Name;
-    if (base.size() > 200)
-        base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Made = Folder + "." + base + "." + randomSuffix() + Ending;
-        if (Injected(Fault))
-            return LastError();
-        const int f = ::open(Made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
-        if (f >= 0) {
-            Out.reset(f);
-            return {};
-        }
-        if (errno != EEXIST)
-            return LastError();
-    }
-    return FromErrno(EEXIST);
-}
-
 // Makes a rename or a new name durable. A folder that cannot be synced (some
 // file systems refuse) does not undo a save whose data is already on disk.
 void syncFolder(const std::string& Path) {
-    const std::string folder = folderOf(Path);
+    const std::string folder = detail::FolderOf(Path);
     const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (f >= 0) {
         ::fsync(f);
@@ -234,88 +139,7 @@ FileError writeContent(int F, const ContentSource& Source, Step Fault, Progress*
     });
 }
 
-// ---------------------------------------------------------------------------
-// Extended attributes (POSIX ACLs are among them: system.posix_acl_access)
-
-using Attributes = std::map<std::string, std::string>;
-
-// A list or value the system hands out by size: asks for the size, then for
-// the data, and again when it grew in between.
-template <class Call> bool readSized(const Call& Get, std::string& Out) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = Get(nullptr, 0);
-        if (size < 0)
-            return false;
-        Out.resize(size_t(size));
-        if (size == 0)
-            return true;
-        const ssize_t n = Get(Out.data(), Out.size());
-        if (n >= 0) {
-            Out.resize(size_t(n));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    errno = ERANGE;
-    return false;
-}
-
-// Every attribute of the file at Path (F < 0) or open as F. A file system
-// without attributes gives none. False, with errno set, when one cannot be read.
-bool readAttributes(const char* Path, int F, Attributes& Out) {
-    Out.clear();
-    std::string names;
-    const bool listed = readSized(
-        [&](char* Buffer, size_t Size) {
-            return F >= 0 ? ::flistxattr(F, Buffer, Size) : ::listxattr(Path, Buffer, Size);
-        },
-        names);
-    if (!listed)
-        return errno == ENOTSUP;
-    for (size_t at = 0; at < names.size();) {
-        size_t end = names.find('\0', at);
-        if (end == std::string::npos)
-            end = names.size();
-        std::string name = names.substr(at, end - at);
-        at = end + 1;
-        if (name.empty())
-            continue;
-        std::string value;
-        const bool read = readSized(
-            [&](char* Buffer, size_t Size) {
-                return F >= 0 ? ::fgetxattr(F, name.c_str(), Buffer, Size)
-                              : ::getxattr(Path, name.c_str(), Buffer, Size);
-            },
-            value);
-        if (!read) {
-            if (errno == ENODATA)
-                continue; // removed in between
-            return false;
-        }
-        Out.emplace(std::move(name), std::move(value));
-    }
-    return true;
-}
-
-// Gives F exactly the attributes Wanted: removes the others (a new file can
-// inherit an ACL from its folder) and sets those that differ.
-bool setAttributes(int F, const Attributes& Wanted) {
-    Attributes now;
-    if (!readAttributes(nullptr, F, now))
-        return false;
-    for (const auto& [name, value] : now)
-        if (!Wanted.count(name) && (Injected(Step::Xattr) || ::fremovexattr(F, name.c_str()) != 0))
-            return false;
-    for (const auto& [name, value] : Wanted) {
-        const auto it = now.find(name);
-        if (it != now.end() && it->second == value)
-            continue;
-        if (Injected(Step::Xattr) || ::fsetxattr(F, name.c_str(), value.data(), value.size(), 0) != 0)
-            return false;
-    }
-    return true;
-}
+using detail::Attributes;
 
 bool sameIdentity(int F, const struct stat& Old) {
     struct stat st {};
@@ -332,12 +156,12 @@ bool sameIdentity(int F, const struct stat& Old) {
 std::optional<FileError> saveByRename(const std::string& Target, const struct stat* Old,
                                       const Attributes& OldAttributes, const ContentSource& Source,
                                       Progress* P) {
-    const std::string folder = folderOf(Target);
+    const std::string folder = detail::FolderOf(Target);
     std::string temp;
     Fd f;
     // A new file gets 0666 less the umask from the kernel, as any created file does.
-    FileError e = createFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
-                               Step::CreateTemp, temp, f);
+    FileError e = detail::CreateFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
+                                       Step::CreateTemp, temp, f);
     if (e) {
         if (Old && e.Kind == ErrorKind::PermissionDenied)
             return std::nullopt; // a folder the user cannot write to
@@ -364,7 +188,7 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
     // bits and file capabilities. The attributes before the mode, so that an
     // ACL's mask ends up as the mode's group bits.
     if (!e && Old &&
-        (!setAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
+        (!detail::SetAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
          ::fchmod(f.get(), Old->st_mode & 07777) != 0 || !sameIdentity(f.get(), *Old))) {
         discard();
         return std::nullopt;
@@ -398,44 +222,48 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
 // ---------------------------------------------------------------------------
 // The in-place road
 
+// Copies the whole content of From, from its start, to To at To's offset, a
+// piece at a time. ReadFault (when given) and WriteFault are the steps a test
+// can fail; a cancel of P stops the copy with Cancelled.
+FileError copyContent(int From, int To, std::optional<Step> ReadFault, Step WriteFault, Progress* P) {
+    try {
+        constexpr size_t kBuffer = size_t(1) << 20;
+        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+        for (off_t at = 0;;) {
+            if (IsCancelled(P))
+                return {ErrorKind::Cancelled, 0};
+            ssize_t n;
+            if (ReadFault && Injected(*ReadFault))
+                n = -1;
+            else
+                n = ::pread(From, buffer.get(), detail::TransferSize(kBuffer), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return LastError();
+            if (n == 0)
+                break;
+            if (FileError e = detail::WriteAll(To, std::string_view(buffer.get(), size_t(n)), WriteFault))
+                return e;
+            at += n;
+        }
+    } catch (...) {
+        return fromException(std::current_exception());
+    }
+    return {};
+}
+
 // A complete, flushed copy of the open file Old in Folder.
 FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy,
                    Progress* P) {
     Fd c;
-    FileError e = createFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
+    FileError e = detail::CreateFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
     if (e) {
         Copy.clear();
         return e;
     }
     MadeFile made(Copy);
-    try {
-        constexpr size_t kBuffer = size_t(1) << 20;
-        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
-        for (off_t at = 0;;) {
-            if (IsCancelled(P)) {
-                e = {ErrorKind::Cancelled, 0};
-                break;
-            }
-            ssize_t n;
-            if (Injected(Step::ReadOld))
-                n = -1;
-            else
-                n = ::pread(Old, buffer.get(), detail::TransferSize(kBuffer), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                e = LastError();
-                break;
-            }
-            if (n == 0)
-                break;
-            if ((e = detail::WriteAll(c.get(), std::string_view(buffer.get(), size_t(n)), Step::WriteCopy)))
-                break;
-            at += n;
-        }
-    } catch (...) {
-        e = fromException(std::current_exception());
-    }
+    e = copyContent(Old, c.get(), Step::ReadOld, Step::WriteCopy, P);
     if (!e)
         e = flush(c.get(), Step::FsyncCopy);
     if (!e)
@@ -459,13 +287,13 @@ FileError makeCopy(const std::string& Target, const std::string& Name, int Old, 
         return LastError();
     FileError first{ErrorKind::NotFound, ENOENT};
     if (!Target.empty()) {
-        const std::string folder = folderOf(Target);
+        const std::string folder = detail::FolderOf(Target);
         first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P);
         if (first.Kind == ErrorKind::Cancelled)
             return first;
     }
     if (first) {
-        const std::string state = stateFolder();
+        const std::string state = detail::StateFolder();
         if (state.empty() || copyInto(state, Name, Old, Copy, P))
             return first;
     }
@@ -478,7 +306,7 @@ FileError makeCopy(const std::string& Target, const std::string& Name, int Old, 
 void restoreAfterWriting(int F, const struct stat& Before, const Attributes* BeforeAttributes) {
     if (BeforeAttributes) {
         Attributes now;
-        if (readAttributes(nullptr, F, now))
+        if (detail::ReadAttributes(nullptr, F, now))
             for (const auto& [name, value] : *BeforeAttributes)
                 if (!now.count(name))
                     (void)::fsetxattr(F, name.c_str(), value.data(), value.size(), 0);
@@ -497,24 +325,8 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
         return LastError();
     if (::lseek(F, 0, SEEK_SET) != 0)
         return LastError();
-    try {
-        constexpr size_t kBuffer = size_t(1) << 20;
-        const std::unique_ptr<char[]> buffer(new char[kBuffer]);
-        for (;;) {
-            const ssize_t n = ::read(c.get(), buffer.get(), detail::TransferSize(kBuffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return LastError();
-            if (n == 0)
-                break;
-            if (FileError e =
-                    detail::WriteAll(F, std::string_view(buffer.get(), size_t(n)), Step::RestoreInPlace))
-                return e;
-        }
-    } catch (...) {
-        return fromException(std::current_exception());
-    }
+    if (FileError e = copyContent(c.get(), F, std::nullopt, Step::RestoreInPlace, nullptr))
+        return e;
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
     restoreAfterWriting(F, Before, BeforeAttributes);
@@ -611,11 +423,11 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
     if (before.st_dev != opened.st_dev || before.st_ino != opened.st_ino)
         return {ErrorKind::Replaced, 0};
     Attributes attributes;
-    const bool haveAttributes = readAttributes(nullptr, old.get(), attributes);
+    const bool haveAttributes = detail::ReadAttributes(nullptr, old.get(), attributes);
 
     std::string copy;
     const std::string name =
-        (Target.empty() ? Path : Target).substr(folderOf(Target.empty() ? Path : Target).size());
+        (Target.empty() ? Path : Target).substr(detail::FolderOf(Target.empty() ? Path : Target).size());
     if (FileError e = makeCopy(Target, name, old.get(), copy, P))
         return e;
     MadeFile made(copy);
@@ -680,7 +492,7 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
         return LastError();
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
-    const std::string target = nameOfOpenFile(file.get(), old);
+    const std::string target = detail::NameOfOpenFile(file.get(), old);
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
@@ -690,7 +502,7 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     Attributes attributes;
     const uid_t user = ::geteuid();
     if (!target.empty() && old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
-        readAttributes(nullptr, file.get(), attributes))
+        detail::ReadAttributes(nullptr, file.get(), attributes))
         if (const std::optional<FileError> renamed = saveByRename(target, &old, attributes, Source, P)) {
             e = *renamed;
             done = true;

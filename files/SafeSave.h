@@ -20,7 +20,9 @@
 // be put back does the copy stay, named in KeptCopy.
 #pragma once
 
-#include "files/LineFile.h"
+#include "files/FileError.h"
+#include "files/FileStamp.h"
+#include "lines/Progress.h"
 
 #include <functional>
 #include <string>

@@ -2,9 +2,11 @@
 // encoded surrogates, code points above U+10FFFF and cut-off sequences do not
 // decode, and each of their bytes is kept as U+DC00 + byte. Runs of ASCII take
 // an SSE2 path 16 bytes at a time where there is one.
-#include "files/TextCodecs.h"
-#include "lines/PageMemory.h"
+#include "files/Utf8Codec.h"
+
+#include "files/FillBuffer.h"
 #include "lines/Simd.h"
+#include "lines/Utf16.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,12 +20,6 @@
 namespace rowsmith {
 
 namespace linefile::detail {
-
-void AdviseHugePages(void* Data, size_t Bytes) {
-    constexpr size_t kMinBytes = size_t(4) << 20;
-    if (Bytes >= kMinBytes)
-        rowsmith::pagememory::AdviseHugePages(Data, Bytes);
-}
 
 namespace {
 
@@ -60,14 +56,14 @@ inline bool decodeOne(const uint8_t* S, size_t N, size_t& I, char16_t* D, size_t
             if (b1 >= lo && b1 <= hi && isCont(b2) && isCont(b3)) {
                 const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) |
                                     (uint32_t(b2 & 0x3F) << 6) | (b3 & 0x3F);
-                D[J++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-                D[J++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                D[J++] = utf16::HighOf(cp);
+                D[J++] = utf16::LowOf(cp);
                 I += 4;
                 return true;
             }
         }
     }
-    D[J++] = char16_t(0xDC00 + b);
+    D[J++] = utf16::EscapeByte(b);
     ++I;
     return false;
 }
@@ -279,13 +275,13 @@ std::u16string DecodeUtf8(std::string_view Bytes, bool* Undecodable) {
 namespace {
 
 inline bool isHigh(char16_t U) {
-    return U >= 0xD800 && U <= 0xDBFF;
+    return utf16::IsHighSurrogate(U);
 }
 inline bool isLow(char16_t U) {
-    return U >= 0xDC00 && U <= 0xDFFF;
+    return utf16::IsLowSurrogate(U);
 }
 inline bool isEscape(char16_t U) {
-    return U >= 0xDC80 && U <= 0xDCFF;
+    return utf16::IsEscapedHighByte(U);
 }
 
 // True when Text holds a surrogate that is neither half of a pair nor an
@@ -334,13 +330,13 @@ char* PutUtf8(std::u16string_view Text, char* Out) {
             *o++ = uint8_t(0xC0 | (u >> 6));
             *o++ = uint8_t(0x80 | (u & 0x3F));
         } else if (isHigh(u) && i < n && isLow(p[i])) {
-            const uint32_t cp = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(p[i++]) - 0xDC00);
+            const uint32_t cp = utf16::CombinePair(u, p[i++]);
             *o++ = uint8_t(0xF0 | (cp >> 18));
             *o++ = uint8_t(0x80 | ((cp >> 12) & 0x3F));
             *o++ = uint8_t(0x80 | ((cp >> 6) & 0x3F));
             *o++ = uint8_t(0x80 | (cp & 0x3F));
         } else if (isEscape(u)) {
-            *o++ = uint8_t(u - 0xDC00);
+            *o++ = utf16::EscapedByte(u);
         } else {
             *o++ = uint8_t(0xE0 | (u >> 12));
             *o++ = uint8_t(0x80 | ((u >> 6) & 0x3F));

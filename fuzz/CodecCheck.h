@@ -22,8 +22,9 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/SplitCheck.h"
 
+#include "files/IconvCodec.h"
 #include "files/LineFile.h"
-#include "files/TextCodecs.h"
+#include "files/Utf8Codec.h"
 #include "lines/clsStringArray.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // (CRs gone, LF become CR LF). The files are made here with iconv from texts
 // written for these tests.
 #include "files/CharsetDetect.h"
+#include "files/ErrorText.h"
 #include "files/LineFile.h"
 
 #include "tests/TestText.h"

@@ -1,6 +1,6 @@
 // Open..., Save, Save As..., the start-up file and file drop, through the window.
 #include "editor/FormMain.h"
-#include "files/LineFileTesting.h"
+#include "files/FaultInjection.h"
 #include "platform/MsgBox.h"
 #include "tests/WindowFixture.h"
 

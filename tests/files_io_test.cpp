@@ -1,6 +1,7 @@
 // Reading and safe saving of line files on a real file system.
+#include "files/ErrorText.h"
+#include "files/FaultInjection.h"
 #include "files/LineFile.h"
-#include "files/LineFileTesting.h"
 
 #include "tests/TestText.h"
 

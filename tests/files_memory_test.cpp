@@ -1,6 +1,7 @@
 // What memory is left for reading a file: MemAvailable, and the limits of
 // the process's control groups (v1 and v2, every level up to the root) less
 // what they use, page cache that can be dropped not counted.
+#include "files/ErrorText.h"
 #include "files/LineFile.h"
 #include "files/MemoryRoom.h"
 

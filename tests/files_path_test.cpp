@@ -44,6 +44,18 @@ TEST(PathText, ReadsUtf8AndKeepsEveryOtherByte) {
     }
 }
 
+TEST(PathText, LoneSurrogatesThatHoldNoByteWriteAsReplacement) {
+    // Only U+DC80..U+DCFF stand for bytes UTF-8 leaves; no other lone half
+    // has a byte behind it.
+    EXPECT_EQ(TextToPath(u"a\xD83D"
+                         u"b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(TextToPath(u"\xDC41\xDD00\xDFFF"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(TextToPath(u"\xD83D\xDC80"), "\xF0\x9F\x92\x80"); // a pair, not an escape
+    EXPECT_EQ(TextToPath(u"\xD83D"), "\xEF\xBF\xBD");
+}
+
 TEST(PathText, AbsoluteKeepsDotDot) {
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);

@@ -2,8 +2,9 @@
 // links, extended attributes and ACLs stay, by a rename where that keeps them
 // and by a copy and an overwrite in place where it does not; and a save that
 // fails leaves the old file or a named, complete copy of it.
+#include "files/ErrorText.h"
+#include "files/FaultInjection.h"
 #include "files/LineFile.h"
-#include "files/LineFileTesting.h"
 #include "files/SafeSave.h"
 
 #include "tests/TestText.h"

@@ -2,7 +2,7 @@
 // back to it; ".." after a symbolic link is left to the kernel; a file that
 // exists but cannot be read leaves, after its message, the editor as New does.
 #include "editor/FormMain.h"
-#include "files/LineFileTesting.h"
+#include "files/FaultInjection.h"
 #include "files/PathText.h"
 #include "inputbox/FormInputBoxEx.h"
 #include "inputbox/modInputBoxEx.h"

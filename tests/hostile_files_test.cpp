@@ -2,8 +2,8 @@
 // means to open or save onto, and disks that fail under a save. Every read
 // that fails leaves the list it was given as it was; every save that fails
 // leaves the old file byte for byte and no temporary file beside it.
+#include "files/FaultInjection.h"
 #include "files/LineFile.h"
-#include "files/LineFileTesting.h"
 #include "lines/clsStringArray.h"
 #include "tests/TestText.h"
 

@@ -3,10 +3,10 @@
 // units on either side of 0xFF/0x100, run through every operation beside a
 // reference that holds them as std::u16string.
 #include "editor/LineCommands.h"
-#include "editor/TextSearch.h"
 #include "files/LineFile.h"
-#include "files/TextCodecs.h"
+#include "files/Utf8Codec.h"
 #include "fuzz/SortCheck.h"
+#include "lines/LineSearch.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
 #include "view/RowModel.h"
@@ -202,7 +202,7 @@ TEST(CompactLines, SearchMatchesThePlainReference) {
         const auto n = static_cast<int32_t>(s.reference.size());
         for (const std::u16string& needle : needles) {
             SCOPED_TRACE(fuzzcheck::Show(needle));
-            const textsearch::Matcher m(needle);
+            const linesearch::Matcher m(needle);
             for (int32_t i = 0; i < n; ++i)
                 ASSERT_EQ(m.Contains(s.list.View(i)),
                           s.reference[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
@@ -215,8 +215,8 @@ TEST(CompactLines, SearchMatchesThePlainReference) {
                 for (int32_t i = std::min(selected - 1, n - 1); i >= 0 && up < 0; --i)
                     if (s.reference[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
                         up = i;
-                EXPECT_EQ(textsearch::FindDown(s.list, selected, needle), down) << selected;
-                EXPECT_EQ(textsearch::FindUp(s.list, selected, needle), up) << selected;
+                EXPECT_EQ(linesearch::FindDown(s.list, selected, needle), down) << selected;
+                EXPECT_EQ(linesearch::FindUp(s.list, selected, needle), up) << selected;
             }
         }
     }
@@ -269,7 +269,7 @@ TEST(CompactLines, SearchKeepsToEachLine) {
                 for (int32_t i = selected + 1; i < n && down < 0; ++i)
                     if (ref[static_cast<size_t>(i)].find(needle) != std::u16string::npos)
                         down = i;
-                EXPECT_EQ(textsearch::FindDown(list, selected, needle), down) << selected;
+                EXPECT_EQ(linesearch::FindDown(list, selected, needle), down) << selected;
             }
         }
     }

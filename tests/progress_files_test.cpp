@@ -2,8 +2,9 @@
 // as it was; a cancelled save leaves the old file byte for byte and nothing
 // beside it, on both roads of a save, up to its very last step. Run to the
 // end, both do exactly what they do without a progress.
+#include "files/ErrorText.h"
+#include "files/FaultInjection.h"
 #include "files/LineFile.h"
-#include "files/LineFileTesting.h"
 #include "files/SafeSave.h"
 #include "lines/Progress.h"
 

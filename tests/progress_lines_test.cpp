@@ -3,7 +3,7 @@
 // give exactly what the commands give in place, and their count runs to the
 // whole of the work.
 #include "editor/LineCommands.h"
-#include "editor/TextSearch.h"
+#include "lines/LineSearch.h"
 #include "lines/Progress.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
@@ -238,8 +238,8 @@ TEST(ProgressLines, SearchStopsAndFinds) {
                     linecommands::PlanFind(list, from, needle, direction, &p);
                 ASSERT_TRUE(found.has_value());
                 EXPECT_EQ(*found, direction == SearchDirection::Down
-                                      ? textsearch::FindDown(list, from, needle)
-                                      : textsearch::FindUp(list, from, needle));
+                                      ? linesearch::FindDown(list, from, needle)
+                                      : linesearch::FindUp(list, from, needle));
                 EXPECT_FALSE(p.IsCancelled());
             }
         }
@@ -247,7 +247,7 @@ TEST(ProgressLines, SearchStopsAndFinds) {
         Progress whole;
         Seen seen;
         seen.watch(whole);
-        EXPECT_EQ(textsearch::FindDown(list, -1, u"no such text", &whole), -1);
+        EXPECT_EQ(linesearch::FindDown(list, -1, u"no such text", &whole), -1);
         EXPECT_EQ(whole.Total(), static_cast<int64_t>(count));
         EXPECT_GT(seen.fractions.size(), 1u);
         EXPECT_GT(*std::max_element(seen.fractions.begin(), seen.fractions.end()), 0.8);

@@ -1,4 +1,4 @@
-#include "editor/TextSearch.h"
+#include "lines/LineSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(TextSearch, MatcherAgreesWithFindOnRandomText) {
     for (int round = 0; round < 20000; ++round) {
         const std::u16string hay = randomText(40);
         const std::u16string needle = randomText(4).append(1, alphabet[rng() % 3]);
-        const textsearch::Matcher m(needle);
+        const linesearch::Matcher m(needle);
         ASSERT_EQ(m.Contains(hay), hay.find(needle) != std::u16string::npos) << "round " << round;
     }
 }
@@ -45,7 +45,7 @@ TEST(TextSearch, BinaryComparison) {
         {u"aaab", u"aab", true}, {u"\u0161", u"\u6161", false}, // same low byte, different unit
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textsearch::Matcher(c.needle).Contains(c.hay), c.found)
+        EXPECT_EQ(linesearch::Matcher(c.needle).Contains(c.hay), c.found)
             << std::string(c.hay.begin(), c.hay.end());
 }
 
@@ -58,12 +58,12 @@ TEST(TextSearch, ScansSkipTheSelectionAndNeverWrap) {
         {-1, 0, -1}, {0, 2, -1}, {2, 4, 0}, {4, -1, 2}, {5, -1, 4}, {9, -1, 4},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(textsearch::FindDown(lines, c.selected, u"key"), c.down) << c.selected;
-        EXPECT_EQ(textsearch::FindUp(lines, c.selected, u"key"), c.up) << c.selected;
+        EXPECT_EQ(linesearch::FindDown(lines, c.selected, u"key"), c.down) << c.selected;
+        EXPECT_EQ(linesearch::FindUp(lines, c.selected, u"key"), c.up) << c.selected;
     }
-    EXPECT_EQ(textsearch::FindDown(clsStringArray(), -1, u"k"), -1);
-    EXPECT_EQ(textsearch::FindDown(lines, INT32_MAX, u"k"), -1);
-    EXPECT_EQ(textsearch::FindUp(lines, INT32_MIN, u"k"), -1);
+    EXPECT_EQ(linesearch::FindDown(clsStringArray(), -1, u"k"), -1);
+    EXPECT_EQ(linesearch::FindDown(lines, INT32_MAX, u"k"), -1);
+    EXPECT_EQ(linesearch::FindUp(lines, INT32_MIN, u"k"), -1);
 }
 
 // Long scans are shared between two threads; the answer must still be the
@@ -88,8 +88,8 @@ TEST(TextSearch, LongScansFindTheNearestMatch) {
             for (int32_t i = std::min(selected - 1, count - 1); i >= 0 && up < 0; --i)
                 if (lines.Element(i).find(u"needle") != std::u16string_view::npos)
                     up = i;
-            EXPECT_EQ(textsearch::FindDown(lines, selected, u"needle"), down) << selected;
-            EXPECT_EQ(textsearch::FindUp(lines, selected, u"needle"), up) << selected;
+            EXPECT_EQ(linesearch::FindDown(lines, selected, u"needle"), down) << selected;
+            EXPECT_EQ(linesearch::FindUp(lines, selected, u"needle"), up) << selected;
         }
     }
 }
@@ -125,7 +125,7 @@ TEST(TextSearch, RunsOfLinesFindTheFirstLineThatHoldsTheNeedle) {
             for (int32_t i = selected + 1; i < count && expected < 0; ++i)
                 if (lines.Element(i).find(needle) != std::u16string::npos)
                     expected = i;
-            ASSERT_EQ(textsearch::FindDown(lines, selected, needle), expected) << "round " << round;
+            ASSERT_EQ(linesearch::FindDown(lines, selected, needle), expected) << "round " << round;
         }
     }
 }

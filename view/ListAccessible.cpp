@@ -1,5 +1,6 @@
 #include "view/ListAccessible.h"
 
+#include "lines/Utf16.h"
 #include "view/ListSurface.h"
 #include "view/RowModel.h"
 
@@ -39,7 +40,7 @@ QString rowText(const ListSurface& Surface, int32_t Index) {
     const size_t start = text.size();
     for (size_t i = 0; i < line.size(); ++i) {
         if (rowmodel::IsByteUnit(line, i)) {
-            const unsigned byte = line[i] - 0xDC00u;
+            const unsigned byte = utf16::EscapedByte(line[i]);
             if (text.size() > start && text.back() != u' ')
                 text += u' ';
             text += kHex[byte >> 4];

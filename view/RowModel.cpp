@@ -1,4 +1,5 @@
 #include "view/RowModel.h"
+#include "lines/Utf16.h"
 
 #include <algorithm>
 #include <limits>
@@ -30,8 +31,8 @@ LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits)
     std::size_t count = std::min(MaxUnits, Line.size() - start);
     // A high surrogate at the cut takes its low half along.
     const std::size_t end = start + count;
-    if (count > 0 && end < Line.size() && Line[end - 1] >= 0xD800 && Line[end - 1] <= 0xDBFF &&
-        Line[end] >= 0xDC00 && Line[end] <= 0xDFFF)
+    if (count > 0 && end < Line.size() && utf16::IsHighSurrogate(Line[end - 1]) &&
+        utf16::IsLowSurrogate(Line[end]))
         ++count;
     return Line.substr(start, count);
 }

@@ -3,6 +3,7 @@
 // exactly these rows; nothing here knows about the toolkit.
 #pragma once
 
+#include "lines/Utf16.h"
 #include "lines/clsStringArray.h"
 
 #include <cstddef>
@@ -53,7 +54,7 @@ std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t
 // U+DC00..U+DCFF that is not the second half of a surrogate pair.
 inline bool IsByteUnit(std::u16string_view Text, std::size_t I) {
     const char16_t u = Text[I];
-    return u >= 0xDC00 && u <= 0xDCFF && !(I > 0 && Text[I - 1] >= 0xD800 && Text[I - 1] <= 0xDBFF);
+    return utf16::IsEscapedByte(u) && !(I > 0 && utf16::IsHighSurrogate(Text[I - 1]));
 }
 
 // A control character, U+0000..U+001F but the tab, and U+007F: drawn as a
@@ -66,7 +67,7 @@ inline bool IsControlUnit(char16_t U) {
 // decode, or a control character), or -1 for a unit drawn as text.
 inline int BoxedCode(std::u16string_view Text, std::size_t I) {
     if (IsByteUnit(Text, I))
-        return Text[I] - 0xDC00;
+        return utf16::EscapedByte(Text[I]);
     return IsControlUnit(Text[I]) ? Text[I] : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "view/RowPainter.h"
 
+#include "lines/Utf16.h"
 #include "view/RowModel.h"
 
 #include <QFontMetricsF>
@@ -50,8 +51,7 @@ std::unique_ptr<QTextLayout> layOut(std::u16string_view Text, const QFont& Font,
 std::u16string_view cut(std::u16string_view Text, std::size_t Count) {
     if (Count >= Text.size())
         return Text;
-    if (Count > 0 && Text[Count - 1] >= 0xD800 && Text[Count - 1] <= 0xDBFF && Text[Count] >= 0xDC00 &&
-        Text[Count] <= 0xDFFF)
+    if (Count > 0 && utf16::IsHighSurrogate(Text[Count - 1]) && utf16::IsLowSurrogate(Text[Count]))
         ++Count;
     return Text.substr(0, Count);
 }
@@ -83,9 +83,9 @@ const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 // The code point at I (a surrogate pair read whole); Next is set past it.
 char32_t codePointAt(std::u16string_view Text, std::size_t I, std::size_t& Next) {
     const char16_t u = Text[I];
-    if (u >= 0xD800 && u <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+    if (utf16::IsHighSurrogate(u) && I + 1 < Text.size() && utf16::IsLowSurrogate(Text[I + 1])) {
         Next = I + 2;
-        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
+        return utf16::CombinePair(u, Text[I + 1]);
     }
     Next = I + 1;
     return u;

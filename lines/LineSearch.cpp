@@ -1,4 +1,4 @@
-#include "editor/TextSearch.h"
+#include "lines/LineSearch.h"
 
 #include "lines/Simd.h"
 
@@ -17,7 +17,7 @@
 
 namespace rowsmith {
 
-namespace textsearch {
+namespace linesearch {
 
 Matcher::Matcher(std::u16string_view Needle) : m_needle(Needle) {
     const size_t m = m_needle.size();
@@ -575,6 +575,6 @@ int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_vie
     return scan(Lines, matcher, first, first + 1, -1, P);
 }
 
-} // namespace textsearch
+} // namespace linesearch
 
 } // namespace rowsmith

@@ -1,11 +1,15 @@
-// The conversions behind the line file format. Decoders remove every CR;
-// undecodable bytes become U+DC00 + byte. Encoders join the lines with CR LF.
+// UTF-8, the built-in fast form of the line file format. Decoders remove
+// every CR; undecodable bytes 0x80..0xFF become U+DC80..U+DCFF. Encoders join
+// the lines with CR LF.
 #pragma once
 
-#include "files/LineFile.h"
+#include "files/FileError.h"
 #include "lines/LineBuilder.h"
+#include "lines/Progress.h"
+#include "lines/clsStringArray.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,19 +32,6 @@ void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out
 // The length of the longest start of Bytes[0..Count) that decodes the same
 // whatever bytes follow: a sequence cut off by the end is left out.
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
-// Any character set iconv knows; an unknown one decodes ASCII and escapes the rest.
-// When Undecodable is given, it tells whether any byte was kept as an escape.
-// P gets the bytes converted added to its count; when it is cancelled the
-// result is cut short.
-std::u16string DecodeIconv(std::string_view Bytes, const std::string& Charset, bool* Undecodable = nullptr,
-                           Progress* P = nullptr);
-
-// A character at a time, each taken only when it is written back in Charset
-// as the very bytes it was read from; every other byte is kept as an escape,
-// every CR dropped. For a set without shift states; slow, for the few lines
-// that need it.
-std::u16string DecodeIconvByCharacter(std::string_view Bytes, const std::string& Charset);
-
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
 // bytes they stand for; returns the end of what was written.
@@ -55,22 +46,6 @@ FileError CheckUtf8(const clsStringArray& Lines);
 // encoded; when it is cancelled the encoding stops with Cancelled.
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink, Progress* P = nullptr);
-// Fails with Unencodable, or Cancelled when P is cancelled.
-FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out,
-                      Progress* P = nullptr);
-// The same for the lines of a text cut at every LF, without making them lines.
-FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, std::string& Out);
-
-// Asks for large pages on a buffer of 4 MB or more that is about to be filled.
-void AdviseHugePages(void* Data, size_t Bytes);
-
-// Reserves Count elements, advises huge pages, then sizes the string to Count.
-template <class Str> void SizeForFill(Str& S, size_t Count) {
-    S.clear();
-    S.reserve(Count);
-    AdviseHugePages(S.data(), Count * sizeof(typename Str::value_type));
-    S.resize(Count);
-}
 
 } // namespace linefile::detail
 

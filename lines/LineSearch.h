@@ -1,4 +1,6 @@
-// Finding the next line that contains a text, compared code unit by code unit.
+// Finding the next line that contains a text, compared code unit by code
+// unit: the scan over the list. What the search command does with the
+// selection and its result is in editor/LineCommands.
 #pragma once
 
 #include "lines/Progress.h"
@@ -11,7 +13,7 @@
 
 namespace rowsmith {
 
-namespace textsearch {
+namespace linesearch {
 
 // Finds one needle in many lines, unit by unit. A line held one byte a unit
 // holds no unit above 0xFF, so a needle with such a unit is never looked for
@@ -57,6 +59,6 @@ int32_t FindDown(const clsStringArray& Lines, int32_t Selected, std::u16string_v
 int32_t FindUp(const clsStringArray& Lines, int32_t Selected, std::u16string_view Needle,
                Progress* P = nullptr);
 
-} // namespace textsearch
+} // namespace linesearch
 
 } // namespace rowsmith

@@ -1,5 +1,5 @@
-// Fault injection for the tests of ReadLineFile and WriteLineFile: a step
-// can fail with an error number or throw.
+// Fault injection for the tests of reading and saving a file (ReadLineFile,
+// WriteLineFile, SaveSafely): a step can fail with an error number or throw.
 #pragma once
 
 #include <cerrno>

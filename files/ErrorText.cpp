@@ -1,0 +1,106 @@
+#include "files/ErrorText.h"
+
+#include "files/Utf8Codec.h"
+#include "lines/Utf16.h"
+
+#include <cstdint>
+#include <string>
+
+namespace rowsmith {
+
+namespace linefile {
+
+namespace {
+
+// The path as valid UTF-8: bytes that do not decode show as U+FFFD.
+std::string printablePath(const std::string& Path) {
+    std::u16string text = detail::DecodeUtf8(Path);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (utf16::IsHighSurrogate(text[i]) && i + 1 < text.size())
+            ++i; // a pair: one character
+        else if (utf16::IsLowSurrogate(text[i]))
+            text[i] = 0xFFFD; // an undecoded byte
+    }
+    std::string out(text.size() * 3, '\0');
+    out.resize(size_t(detail::PutUtf8(text, out.data()) - out.data()));
+    return out;
+}
+
+// A count of bytes in MB (10^6), rounded up: "1 MB", "2,345 MB".
+std::string megabytes(uint64_t Bytes) {
+    const std::string digits = std::to_string((Bytes + 999999) / 1000000);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + " MB";
+}
+
+std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
+    switch (Error.Kind) {
+    case ErrorKind::None:
+        return "原因はわかりません。";
+    case ErrorKind::NotFound:
+        return Access == FileAccess::Writing ? "保存先のフォルダーが見つかりません。"
+                                             : "ファイルが見つかりません。";
+    case ErrorKind::IsDirectory:
+        return "この名前はフォルダーです。";
+    case ErrorKind::NotRegularFile:
+        return "通常のファイルではありません（デバイス、FIFO、ソケットなど）。";
+    case ErrorKind::PermissionDenied:
+        return "アクセスが拒否されました。";
+    case ErrorKind::ReadOnlyFileSystem:
+        return "読み取り専用のファイルシステムです。";
+    case ErrorKind::NoSpace:
+        return "ディスクの空き容量が足りません。";
+    case ErrorKind::OutOfMemory:
+        if (Error.Needed != 0) {
+            std::string text =
+                "メモリが足りません。このファイルを開くには約 " + megabytes(Error.Needed) + " 必要です";
+            if (Error.Available != 0)
+                text += "（残りは約 " + megabytes(Error.Available) + "）";
+            return text + "。";
+        }
+        return "メモリが足りません。";
+    case ErrorKind::TooManyLines:
+        return "行が多すぎます（2147483646 行まで）。";
+    case ErrorKind::Unencodable:
+        return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
+    case ErrorKind::Cancelled:
+        return "キャンセルされました。";
+    case ErrorKind::Replaced:
+        return "保存の途中で、ほかのプログラムが別のファイルをこの名前に置きました。どちらのファイルにも何も"
+               "書き込んでいません。";
+    case ErrorKind::Io:
+        break;
+    }
+    std::string text = "入出力エラーが発生しました";
+    if (Error.Errno != 0)
+        text += "（エラー番号 " + std::to_string(Error.Errno) + "）";
+    return text + "。";
+}
+
+} // namespace
+
+std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
+                          const Codec& C) {
+    std::string text =
+        "ファイル「" + printablePath(Path) +
+        (Access == FileAccess::Writing ? "」を保存できませんでした。\n" : "」を開けませんでした。\n") +
+        reason(Error, Access, C);
+    if (!Error.KeptCopy.empty())
+        text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
+                "」に残してあります。";
+    return text;
+}
+
+std::string DescribeChangedFile(const std::string& Path) {
+    return "「" + printablePath(Path) +
+           "」は、読み込んだ後にほかのプログラムで変更されています。上書きしますか?";
+}
+
+} // namespace linefile
+
+} // namespace rowsmith

@@ -1,0 +1,45 @@
+// What a file operation reports: None, or the kind of failure with the
+// error number behind it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rowsmith {
+
+namespace linefile {
+
+enum class ErrorKind {
+    None,
+    NotFound,       // no such file, or a folder on the path is missing
+    IsDirectory,    // the path names a folder
+    NotRegularFile, // a device, FIFO or socket
+    PermissionDenied,
+    ReadOnlyFileSystem,
+    NoSpace,      // the disk or quota is full
+    OutOfMemory,  // the file does not fit in memory
+    TooManyLines, // more lines than a signed 32-bit count holds
+    Unencodable,  // a character the locale's character set cannot hold
+    Io,           // any other failure of the system call
+    Cancelled,    // the work was asked to stop (Progress) and left everything as it was
+    Replaced,     // another file took the file's name while it was being saved; nothing was written
+};
+
+struct FileError {
+    FileError() = default;
+    FileError(ErrorKind K, int E) : Kind(K), Errno(E) {}
+    ErrorKind Kind = ErrorKind::None;
+    int Errno = 0;
+    // A save that failed after it began to overwrite the file in place: the
+    // complete copy of the old content it made first (empty otherwise).
+    std::string KeptCopy;
+    // A file that does not fit in memory (OutOfMemory while reading): the
+    // bytes its reading takes, and those that were left (0 when unknown).
+    uint64_t Needed = 0;
+    uint64_t Available = 0;
+    explicit operator bool() const { return Kind != ErrorKind::None; }
+};
+
+} // namespace linefile
+
+} // namespace rowsmith
