@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -443,9 +445,9 @@ bool noSurrogates(std::u16string_view Text) {
 // returns false; returns whether it never did. The records are fetched a
 // batch at a time before they are used: after a sort or a shuffle the lines
 // lie anywhere in memory, and a line worked on one after the other would
-// wait for each record in turn. The headers of the next batch are asked for
-// while this one is worked on; then the texts of this batch, all at once,
-// once their headers have arrived.
+// wait for each record in turn. While one batch is worked on, the texts of
+// the next are asked for (their headers have arrived by then), and the
+// headers of the batches after it.
 enum class TextsNeeded { All, WideOnly };
 
 template <class EachLine>
@@ -454,33 +456,46 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
     constexpr int32_t kBatch = 256;
     // Longer texts are read in order, which the processor fetches ahead by itself.
     constexpr std::ptrdiff_t kFetchedTextBytes = 256;
-    LineView batch[kBatch];
-    // Headers are asked for this many batches ahead: a batch whose lines
-    // need no text goes by in no time.
+    // Headers are asked for this many batches before their texts: a batch
+    // whose lines need no text goes by in no time.
     constexpr int32_t kHeadersAhead = 2;
+    LineView batches[2][kBatch];
     const auto fetchHeaders = [&](int64_t From, int64_t To) {
         for (int64_t i = From; i < std::min<int64_t>(To, Last); ++i)
             if (const textrecord::Cell record = Lines.CellAt(int32_t(i))) // an empty line has no record
                 __builtin_prefetch(record);
     };
-    fetchHeaders(First, int64_t(First) + kHeadersAhead * kBatch);
-    for (int64_t from = First; from < Last; from += kBatch) {
-        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - from));
+    // The lines of the batch from From on, into Batch, and their texts asked for.
+    const auto fetchTexts = [&](int64_t From, LineView* Batch) {
+        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - From));
         for (int32_t k = 0; k < count; ++k) {
-            const textrecord::Cell record = Lines.CellAt(int32_t(from + k));
-            batch[k] = textrecord::ViewOf(record);
-            if (Texts == TextsNeeded::WideOnly && !batch[k].IsWide())
+            const textrecord::Cell record = Lines.CellAt(int32_t(From + k));
+            Batch[k] = textrecord::ViewOf(record);
+            if (Texts == TextsNeeded::WideOnly && !Batch[k].IsWide())
                 continue;
             const auto* end = reinterpret_cast<const char*>(record);
-            const char* text = end - (std::ptrdiff_t(batch[k].size()) << batch[k].IsWide());
+            const char* text = end - (std::ptrdiff_t(Batch[k].size()) << Batch[k].IsWide());
             for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)
                 __builtin_prefetch(p);
         }
-        const int64_t ahead = from + kHeadersAhead * kBatch;
+    };
+    if (First >= Last)
+        return true;
+    fetchHeaders(First, int64_t(First) + (kHeadersAhead + 1) * kBatch);
+    fetchTexts(First, batches[0]);
+    int which = 0;
+    for (int64_t from = First; from < Last; from += kBatch) {
+        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - from));
+        const int64_t next = from + kBatch;
+        const int64_t ahead = next + kHeadersAhead * kBatch;
         fetchHeaders(ahead, ahead + kBatch);
+        if (next < Last)
+            fetchTexts(next, batches[which ^ 1]);
+        const LineView* batch = batches[which];
         for (int32_t k = 0; k < count; ++k)
             if (!Each(int32_t(from + k), batch[k]))
                 return false;
+        which ^= 1;
     }
     return true;
 }
@@ -519,37 +534,37 @@ FileError CheckUtf8(const clsStringArray& Lines) {
 }
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
-    // Any unit that cannot be written is found before Out is touched.
-    if (const FileError e = CheckUtf8(Lines))
-        return e;
+    // Any unit that cannot be written fails the encoding before Out is touched.
     std::string out;
     const FileError e = EncodeUtf8Pieces(Lines, [&](std::string_view Piece) {
         out.append(Piece);
         return FileError{};
     });
-    Out = std::move(out);
+    if (!e)
+        Out = std::move(out);
     return e;
 }
 
-FileError EncodeUtf8Pieces(const clsStringArray& Lines,
-                           const std::function<FileError(std::string_view)>& Sink, Progress* P) {
-    // Small enough to stay in the cache between encoding and writing.
-    constexpr size_t kPieceBytes = size_t(512) << 10;
+namespace {
+
+// Small enough to stay in the cache between encoding and writing.
+constexpr size_t kPieceBytes = size_t(512) << 10;
+
+// The lines as UTF-8 in pieces of at most kPieceBytes, the first made in
+// First. HandOn(piece, line, next) takes each piece, line being the line
+// encoded when it filled (the count of lines done), and sets next to where
+// the next piece is made; its failure stops the encoding and is returned.
+template <class HandPiece>
+FileError encodePieces(const clsStringArray& Lines, char* First, const HandPiece& HandOn) {
     constexpr size_t kMaxUnits = kPieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
-    const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
-    char* const begin = piece.get();
+    char* begin = First;
     char* o = begin;
-    // Line is the line being encoded, for the count.
     const auto flush = [&](int32_t Line) -> FileError {
-        if (StepProgress(P, Line))
-            return {ErrorKind::Cancelled, 0};
-        const FileError e = o != begin ? Sink(std::string_view(begin, size_t(o - begin))) : FileError{};
+        const FileError e = HandOn(std::string_view(begin, size_t(o - begin)), Line, begin);
         o = begin;
         return e;
     };
     const int32_t count = Lines.GetSize();
-    if (P)
-        P->SetTotal(count);
     FileError error;
     const auto fail = [&](FileError E) {
         error = E;
@@ -580,6 +595,11 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                 return true;
             }
             std::u16string_view text(line.Wide(), line.size());
+            // A unit UTF-8 cannot hold is found here, while the line is at
+            // hand: a scattered list is visited once, not twice. The save
+            // leaves the disk as it was on this failure.
+            if (!noSurrogates(text) && hasUnpairedSurrogate(text))
+                return fail({ErrorKind::Unencodable, 0});
             while (!text.empty()) {
                 size_t take = std::min(text.size(), kMaxUnits);
                 // A surrogate pair is encoded whole.
@@ -596,6 +616,128 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
     if (!done)
         return error;
     return flush(count);
+}
+
+// A piece on its way from the encoding thread to the writing one.
+struct EncodedPiece {
+    char* Buffer = nullptr;
+    size_t Size = 0;
+    int32_t Line = 0;
+};
+
+// The encoding on a second thread while this one hands the pieces to Sink:
+// after a sort or a shuffle the encoding waits on memory, and the writing
+// on the disk, and each goes on while the other waits. Pieces reach Sink in
+// order; Sink's failure stops the encoding, and the encoding's failure
+// reaches the caller after the pieces before it. False when no thread can
+// be had (nothing has been encoded then).
+bool encodeBeside(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink,
+                  Progress* P, FileError& Result) {
+    constexpr int kBuffers = 4;
+    const std::unique_ptr<char[]> memory(new char[kBuffers * kPieceBytes]);
+    std::mutex lock;
+    std::condition_variable changed;
+    // Buffers free to fill, and pieces filled, each a ring in order.
+    char* free[kBuffers];
+    EncodedPiece full[kBuffers];
+    int freeFirst = 0, freeCount = kBuffers - 1, fullFirst = 0, fullCount = 0;
+    for (int k = 0; k < kBuffers - 1; ++k)
+        free[k] = memory.get() + size_t(k + 1) * kPieceBytes;
+    bool stop = false, encoded = false;
+    FileError encoding;
+    const auto handOn = [&](std::string_view Piece, int32_t Line, char*& Next) -> FileError {
+        std::unique_lock<std::mutex> l(lock);
+        full[(fullFirst + fullCount++) % kBuffers] = {const_cast<char*>(Piece.data()), Piece.size(), Line};
+        changed.notify_all();
+        changed.wait(l, [&] { return stop || freeCount > 0; });
+        if (stop)
+            return FileError{ErrorKind::Cancelled, 0}; // the writing's own failure is the one returned
+        Next = free[freeFirst];
+        freeFirst = (freeFirst + 1) % kBuffers;
+        --freeCount;
+        return FileError{};
+    };
+    std::thread encoder;
+    try {
+        encoder = std::thread([&] {
+            const FileError e = encodePieces(Lines, memory.get(), handOn);
+            const std::lock_guard<std::mutex> l(lock);
+            encoding = e;
+            encoded = true;
+            changed.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // The encoder stops and is waited for, however this thread leaves.
+    struct Joined {
+        std::thread& Thread;
+        std::mutex& Lock;
+        std::condition_variable& Changed;
+        bool& Stop;
+        ~Joined() {
+            {
+                const std::lock_guard<std::mutex> l(Lock);
+                Stop = true;
+            }
+            Changed.notify_all();
+            Thread.join();
+        }
+    } joined{encoder, lock, changed, stop};
+    FileError written;
+    for (;;) {
+        EncodedPiece piece;
+        {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [&] { return fullCount > 0 || encoded; });
+            if (fullCount == 0)
+                break; // all encoded and written
+            piece = full[fullFirst];
+            fullFirst = (fullFirst + 1) % kBuffers;
+            --fullCount;
+        }
+        if (StepProgress(P, piece.Line))
+            written = {ErrorKind::Cancelled, 0};
+        else if (piece.Size != 0)
+            written = Sink(std::string_view(piece.Buffer, piece.Size));
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            free[(freeFirst + freeCount++) % kBuffers] = piece.Buffer;
+            if (written)
+                stop = true;
+        }
+        changed.notify_all();
+        if (written)
+            break;
+    }
+    if (written) {
+        Result = written;
+        return true;
+    }
+    std::unique_lock<std::mutex> l(lock);
+    changed.wait(l, [&] { return encoded; });
+    Result = encoding;
+    return true;
+}
+
+} // namespace
+
+FileError EncodeUtf8Pieces(const clsStringArray& Lines,
+                           const std::function<FileError(std::string_view)>& Sink, Progress* P) {
+    const int32_t count = Lines.GetSize();
+    if (P)
+        P->SetTotal(count);
+    constexpr int32_t kThreadedLines = 1 << 16;
+    FileError result;
+    if (count >= kThreadedLines && std::thread::hardware_concurrency() > 1 &&
+        encodeBeside(Lines, Sink, P, result))
+        return result;
+    const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
+    return encodePieces(Lines, piece.get(), [&](std::string_view Piece, int32_t Line, char*&) -> FileError {
+        if (StepProgress(P, Line))
+            return {ErrorKind::Cancelled, 0};
+        return Piece.empty() ? FileError{} : Sink(Piece);
+    });
 }
 
 } // namespace linefile::detail
