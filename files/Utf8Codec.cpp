@@ -550,28 +550,30 @@ namespace {
 // Small enough to stay in the cache between encoding and writing.
 constexpr size_t kPieceBytes = size_t(512) << 10;
 
-// The lines as UTF-8 in pieces of at most kPieceBytes, the first made in
-// First. HandOn(piece, line, next) takes each piece, line being the line
-// encoded when it filled (the count of lines done), and sets next to where
-// the next piece is made; its failure stops the encoding and is returned.
+// Lines [First, Last) as UTF-8 in pieces of at most kPieceBytes, each line
+// after the document's first led by CR LF; the first piece is made in
+// Buffer. HandOn(piece, line, ends, next) takes each piece, line being the
+// line encoded when it filled (the count of lines done) and ends telling
+// the range's last piece, and sets next to where the next piece is made,
+// which Buffer is at the end; its failure stops the encoding and is returned.
 template <class HandPiece>
-FileError encodePieces(const clsStringArray& Lines, char* First, const HandPiece& HandOn) {
+FileError encodePieces(const clsStringArray& Lines, int32_t First, int32_t Last, char*& Buffer,
+                       const HandPiece& HandOn) {
     constexpr size_t kMaxUnits = kPieceBytes / 8; // 3 bytes a unit at most, and room for CR LF
-    char* begin = First;
+    char*& begin = Buffer;
     char* o = begin;
-    const auto flush = [&](int32_t Line) -> FileError {
-        const FileError e = HandOn(std::string_view(begin, size_t(o - begin)), Line, begin);
+    const auto flush = [&](int32_t Line, bool Ends = false) -> FileError {
+        const FileError e = HandOn(std::string_view(begin, size_t(o - begin)), Line, Ends, begin);
         o = begin;
         return e;
     };
-    const int32_t count = Lines.GetSize();
     FileError error;
     const auto fail = [&](FileError E) {
         error = E;
         return false;
     };
     const bool done =
-        eachLineFetched(Lines, 0, count, TextsNeeded::All, [&](int32_t i, const LineView& line) {
+        eachLineFetched(Lines, First, Last, TextsNeeded::All, [&](int32_t i, const LineView& line) {
             if (i > 0) {
                 if (size_t(begin + kPieceBytes - o) < 2)
                     if (const FileError e = flush(i))
@@ -615,63 +617,70 @@ FileError encodePieces(const clsStringArray& Lines, char* First, const HandPiece
         });
     if (!done)
         return error;
-    return flush(count);
+    return flush(Last, true);
 }
 
-// A piece on its way from the encoding thread to the writing one.
+// A piece on its way from an encoding thread to the writing one.
 struct EncodedPiece {
     char* Buffer = nullptr;
     size_t Size = 0;
     int32_t Line = 0;
+    bool Ends = false; // the last piece of its range
 };
 
-// The encoding on a second thread while this one hands the pieces to Sink:
-// after a sort or a shuffle the encoding waits on memory, and the writing
-// on the disk, and each goes on while the other waits. Pieces reach Sink in
-// order; Sink's failure stops the encoding, and the encoding's failure
-// reaches the caller after the pieces before it. False when no thread can
-// be had (nothing has been encoded then).
+// The encoding on two more threads while this one hands the pieces to Sink:
+// after a sort or a shuffle the encoding waits on memory, and the writing on
+// the disk, and each goes on while the other waits. The threads take ranges
+// of lines in turns, and the pieces reach Sink in the document's order.
+// Sink's failure stops the encoding; a failure of the encoding reaches the
+// caller after every piece before it. False when the threads cannot be had
+// (nothing has been encoded then).
 bool encodeBeside(const clsStringArray& Lines, const std::function<FileError(std::string_view)>& Sink,
                   Progress* P, FileError& Result) {
-    constexpr int kBuffers = 4;
-    const std::unique_ptr<char[]> memory(new char[kBuffers * kPieceBytes]);
+    constexpr int kLanes = 2;
+    constexpr int kBuffers = 3; // for each thread
+    constexpr int32_t kRange = 1 << 15;
+    const int32_t count = Lines.GetSize();
+    const std::unique_ptr<char[]> memory(new char[kLanes * kBuffers * kPieceBytes]);
     std::mutex lock;
     std::condition_variable changed;
-    // Buffers free to fill, and pieces filled, each a ring in order.
-    char* free[kBuffers];
-    EncodedPiece full[kBuffers];
-    int freeFirst = 0, freeCount = kBuffers - 1, fullFirst = 0, fullCount = 0;
-    for (int k = 0; k < kBuffers - 1; ++k)
-        free[k] = memory.get() + size_t(k + 1) * kPieceBytes;
-    bool stop = false, encoded = false;
-    FileError encoding;
-    const auto handOn = [&](std::string_view Piece, int32_t Line, char*& Next) -> FileError {
-        std::unique_lock<std::mutex> l(lock);
-        full[(fullFirst + fullCount++) % kBuffers] = {const_cast<char*>(Piece.data()), Piece.size(), Line};
-        changed.notify_all();
-        changed.wait(l, [&] { return stop || freeCount > 0; });
-        if (stop)
-            return FileError{ErrorKind::Cancelled, 0}; // the writing's own failure is the one returned
-        Next = free[freeFirst];
-        freeFirst = (freeFirst + 1) % kBuffers;
-        --freeCount;
-        return FileError{};
-    };
-    std::thread encoder;
-    try {
-        encoder = std::thread([&] {
-            const FileError e = encodePieces(Lines, memory.get(), handOn);
-            const std::lock_guard<std::mutex> l(lock);
-            encoding = e;
-            encoded = true;
+    bool stop = false;
+    // One thread's buffers free to fill and pieces filled, each a ring in order.
+    struct Lane {
+        char* Free[kBuffers];
+        EncodedPiece Full[kBuffers];
+        int FreeFirst = 0, FreeCount = 0, FullFirst = 0, FullCount = 0;
+        bool Encoded = false;
+        FileError Encoding;
+        std::thread Thread;
+    } lanes[kLanes];
+    const auto encode = [&](Lane& L, int Index) {
+        const auto handOn = [&](std::string_view Piece, int32_t Line, bool Ends, char*& Next) -> FileError {
+            std::unique_lock<std::mutex> l(lock);
+            L.Full[(L.FullFirst + L.FullCount++) % kBuffers] = {const_cast<char*>(Piece.data()), Piece.size(),
+                                                                Line, Ends};
             changed.notify_all();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    // The encoder stops and is waited for, however this thread leaves.
+            changed.wait(l, [&] { return stop || L.FreeCount > 0; });
+            if (stop)
+                return FileError{ErrorKind::Cancelled, 0}; // the writing's own failure is the one returned
+            Next = L.Free[L.FreeFirst];
+            L.FreeFirst = (L.FreeFirst + 1) % kBuffers;
+            --L.FreeCount;
+            return FileError{};
+        };
+        char* buffer = memory.get() + size_t(Index) * kBuffers * kPieceBytes;
+        FileError e;
+        for (int64_t first = int64_t(Index) * kRange; first < count && !e; first += int64_t(kLanes) * kRange)
+            e = encodePieces(Lines, int32_t(first), int32_t(std::min<int64_t>(count, first + kRange)), buffer,
+                             handOn);
+        const std::lock_guard<std::mutex> l(lock);
+        L.Encoding = e;
+        L.Encoded = true;
+        changed.notify_all();
+    };
+    // The threads stop and are waited for, however this one leaves.
     struct Joined {
-        std::thread& Thread;
+        Lane* Lanes;
         std::mutex& Lock;
         std::condition_variable& Changed;
         bool& Stop;
@@ -681,42 +690,55 @@ bool encodeBeside(const clsStringArray& Lines, const std::function<FileError(std
                 Stop = true;
             }
             Changed.notify_all();
-            Thread.join();
+            for (int k = 0; k < kLanes; ++k)
+                if (Lanes[k].Thread.joinable())
+                    Lanes[k].Thread.join();
         }
-    } joined{encoder, lock, changed, stop};
-    FileError written;
-    for (;;) {
-        EncodedPiece piece;
-        {
-            std::unique_lock<std::mutex> l(lock);
-            changed.wait(l, [&] { return fullCount > 0 || encoded; });
-            if (fullCount == 0)
-                break; // all encoded and written
-            piece = full[fullFirst];
-            fullFirst = (fullFirst + 1) % kBuffers;
-            --fullCount;
+    } joined{lanes, lock, changed, stop};
+    for (int k = 0; k < kLanes; ++k) {
+        Lane& lane = lanes[k];
+        // The first buffer is the thread's to begin with.
+        for (int b = 1; b < kBuffers; ++b)
+            lane.Free[lane.FreeCount++] = memory.get() + (size_t(k) * kBuffers + size_t(b)) * kPieceBytes;
+        try {
+            lane.Thread = std::thread(encode, std::ref(lane), k);
+        } catch (const std::system_error&) {
+            return false; // the threads already started are stopped, before anything is written
         }
-        if (StepProgress(P, piece.Line))
-            written = {ErrorKind::Cancelled, 0};
-        else if (piece.Size != 0)
-            written = Sink(std::string_view(piece.Buffer, piece.Size));
-        {
-            const std::lock_guard<std::mutex> l(lock);
-            free[(freeFirst + freeCount++) % kBuffers] = piece.Buffer;
-            if (written)
-                stop = true;
-        }
-        changed.notify_all();
-        if (written)
-            break;
     }
-    if (written) {
-        Result = written;
-        return true;
+    for (int64_t range = 0; range * kRange < count; ++range) {
+        Lane& lane = lanes[range % kLanes];
+        for (bool ends = false; !ends;) {
+            EncodedPiece piece;
+            {
+                std::unique_lock<std::mutex> l(lock);
+                changed.wait(l, [&] { return lane.FullCount > 0 || lane.Encoded; });
+                if (lane.FullCount == 0) {
+                    Result = lane.Encoding; // the range's thread stopped on it
+                    return true;
+                }
+                piece = lane.Full[lane.FullFirst];
+                lane.FullFirst = (lane.FullFirst + 1) % kBuffers;
+                --lane.FullCount;
+            }
+            FileError written;
+            if (StepProgress(P, piece.Line))
+                written = {ErrorKind::Cancelled, 0};
+            else if (piece.Size != 0)
+                written = Sink(std::string_view(piece.Buffer, piece.Size));
+            {
+                const std::lock_guard<std::mutex> l(lock);
+                lane.Free[(lane.FreeFirst + lane.FreeCount++) % kBuffers] = piece.Buffer;
+            }
+            changed.notify_all();
+            if (written) {
+                Result = written;
+                return true;
+            }
+            ends = piece.Ends;
+        }
     }
-    std::unique_lock<std::mutex> l(lock);
-    changed.wait(l, [&] { return encoded; });
-    Result = encoding;
+    Result = {};
     return true;
 }
 
@@ -733,11 +755,13 @@ FileError EncodeUtf8Pieces(const clsStringArray& Lines,
         encodeBeside(Lines, Sink, P, result))
         return result;
     const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
-    return encodePieces(Lines, piece.get(), [&](std::string_view Piece, int32_t Line, char*&) -> FileError {
-        if (StepProgress(P, Line))
-            return {ErrorKind::Cancelled, 0};
-        return Piece.empty() ? FileError{} : Sink(Piece);
-    });
+    char* buffer = piece.get();
+    return encodePieces(Lines, 0, count, buffer,
+                        [&](std::string_view Piece, int32_t Line, bool, char*&) -> FileError {
+                            if (StepProgress(P, Line))
+                                return {ErrorKind::Cancelled, 0};
+                            return Piece.empty() ? FileError{} : Sink(Piece);
+                        });
 }
 
 } // namespace linefile::detail
