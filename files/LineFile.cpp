@@ -367,21 +367,24 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
                         FileStamp* Saved) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
-    // Encode (or, for UTF-8, check) first: a character the set cannot hold
-    // must leave the disk untouched. UTF-8 is then encoded a piece at a time
-    // while it is written, so no copy of the whole file is made in memory.
+    // Other sets are encoded first: a character the set cannot hold must
+    // leave the disk untouched. UTF-8 is encoded a piece at a time while it
+    // is written, so no copy of the whole file is made in memory, and a unit
+    // it cannot hold is found on the way: the save leaves the disk as it was
+    // then (an overwrite measures the whole content before it begins, a new
+    // file is written beside the old one and removed on a failure).
     std::string bytes;
+    const bool utf8 = C.IsUtf8();
     try {
-        if (const FileError e =
-                C.IsUtf8() ? detail::CheckUtf8(Lines) : detail::EncodeIconv(Lines, C.Charset(), bytes, P))
-            return e;
+        if (!utf8)
+            if (const FileError e = detail::EncodeIconv(Lines, C.Charset(), bytes, P))
+                return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
     }
     if (IsCancelled(P))
         return {ErrorKind::Cancelled, 0};
-    const bool utf8 = C.IsUtf8();
-    return SaveSafely(
+    const FileError e = SaveSafely(
         Path,
         [&](const ContentSink& Sink) {
             if (!C.MarkBytes().empty())
@@ -390,6 +393,12 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
             return utf8 ? detail::EncodeUtf8Pieces(Lines, Sink, P) : sendPieces(bytes, Sink, P);
         },
         P, Saved);
+    // A line UTF-8 cannot hold is what the user hears of, whatever else
+    // stopped the save before the encoding came to it, as in the other sets.
+    if (utf8 && e && e.Kind != ErrorKind::Unencodable)
+        if (const FileError unencodable = detail::CheckUtf8(Lines))
+            return unencodable;
+    return e;
 }
 
 bool IsExistingFile(const std::string& Path) {

@@ -169,6 +169,11 @@ TEST_F(LineFileIo, UnencodableSaveTouchesNothing) {
     EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"日", u"😀"}), Codec("EUC-JP")).Kind,
               ErrorKind::Unencodable);
     EXPECT_EQ(WriteLineFile(path("new.txt"), linesOf({u"\xD800"}), Codec()).Kind, ErrorKind::Unencodable);
+    // UTF-8 is checked while it is written: whatever stops the save before
+    // that, the line is still what the user hears of.
+    linefile::testing::FailAt(linefile::testing::Step::OpenTarget, EACCES);
+    EXPECT_EQ(WriteLineFile(path("doc.txt"), linesOf({u"ok", u"\xD800"}), Codec()).Kind,
+              ErrorKind::Unencodable);
     EXPECT_EQ(slurp(path("doc.txt")), "\xC6\xFC");
     EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"});
 }
@@ -376,5 +381,34 @@ TEST_F(LineFileIo, LongDocumentsAreCheckedWhole) {
         EXPECT_EQ(e.Kind, bad >= 0 ? ErrorKind::Unencodable : ErrorKind::None) << bad;
         EXPECT_EQ(entries(), bad >= 0 ? std::set<std::string>{} : std::set<std::string>{"doc.txt"}) << bad;
         fs::remove(path("doc.txt"));
+    }
+}
+
+// Long documents are encoded on a second thread while this one writes: the
+// bytes arrive whole and in order, and a write that fails or throws stops
+// the encoding and leaves the old file as it was.
+TEST_F(LineFileIo, LongDocumentsEncodedBesideTheWriting) {
+    constexpr int32_t count = 300000;
+    clsStringArray lines;
+    lines.InitSize(count);
+    std::string expected;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        lines.SetElement(i, i % 3 ? u"行 \xDC80 " + std::u16string(n.begin(), n.end())
+                                  : u"line " + std::u16string(n.begin(), n.end()));
+        expected += (i % 3 ? "\xE8\xA1\x8C \x80 " : "line ") + n + (i + 1 < count ? "\r\n" : "");
+    }
+    ASSERT_FALSE(WriteLineFile(path("doc.txt"), lines, Codec()));
+    EXPECT_TRUE(slurp(path("doc.txt")) == expected);
+
+    using linefile::testing::Step;
+    spit(path("doc.txt"), "old");
+    for (const bool thrown : {false, true}) {
+        SCOPED_TRACE(thrown ? "thrown" : "failed");
+        thrown ? linefile::testing::ThrowAt(Step::Write) : linefile::testing::FailAt(Step::Write, EIO);
+        EXPECT_EQ(WriteLineFile(path("doc.txt"), lines, Codec()).Kind,
+                  thrown ? ErrorKind::OutOfMemory : ErrorKind::Io);
+        EXPECT_EQ(slurp(path("doc.txt")), "old");
+        EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"});
     }
 }

@@ -62,7 +62,7 @@ std::string utf8Text(int Lines) {
 
 clsStringArray newDocument() {
     clsStringArray lines;
-    for (int i = 0; i < 60000; ++i)
+    for (int i = 0; i < 70000; ++i)
         lines.Push(u"the new content, line " + std::u16string(1, char16_t(u'A' + i % 26)) + u" 新しい内容");
     return lines;
 }
