@@ -395,7 +395,7 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
         P, Saved);
     // A line UTF-8 cannot hold is what the user hears of, whatever else
     // stopped the save before the encoding came to it, as in the other sets.
-    if (utf8 && e && e.Kind != ErrorKind::Unencodable)
+    if (utf8 && e && e.Kind != ErrorKind::Unencodable && e.Kind != ErrorKind::Cancelled)
         if (const FileError unencodable = detail::CheckUtf8(Lines))
             return unencodable;
     return e;

@@ -467,8 +467,8 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
         for (int32_t k = 0; k < count; ++k) {
             const textrecord::Cell record = Lines.CellAt(int32_t(From + k));
             Batch[k] = textrecord::ViewOf(record);
-            if (Texts == TextsNeeded::WideOnly && !Batch[k].IsWide())
-                continue;
+            if (!record || (Texts == TextsNeeded::WideOnly && !Batch[k].IsWide()))
+                continue; // an empty line has no record, and so no text to fetch
             const auto* end = reinterpret_cast<const char*>(record);
             const char* text = end - (std::ptrdiff_t(Batch[k].size()) << Batch[k].IsWide());
             for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)

@@ -41,9 +41,10 @@ char* PutUtf8(std::u16string_view Text, char* Out);
 char* PutUtf8Narrow(const uint8_t* Text, size_t Count, char* Out);
 // None, or Unencodable when some line holds a unit UTF-8 cannot hold.
 FileError CheckUtf8(const clsStringArray& Lines);
-// The UTF-8 bytes handed to Sink a piece at a time, for lines already checked;
-// stops at the first failure of Sink and returns it. P counts the lines
-// encoded; when it is cancelled the encoding stops with Cancelled.
+// The UTF-8 bytes handed to Sink a piece at a time; stops at the first
+// failure of Sink and returns it, or with Unencodable at a line that holds a
+// unit UTF-8 cannot hold (every piece before it handed on). P counts the
+// lines encoded; when it is cancelled the encoding stops with Cancelled.
 FileError EncodeUtf8Pieces(const clsStringArray& Lines,
                            const std::function<FileError(std::string_view)>& Sink, Progress* P = nullptr);
 
