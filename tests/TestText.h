@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,29 @@ inline bool iconvKnows(const char* Charset) {
     iconv_close(cd);
     return true;
 }
+
+// Sets an environment variable for as long as it lives, then puts back what
+// was there before (or nothing).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* Name, const std::string& Value) : m_name(Name) {
+        if (const char* old = std::getenv(Name))
+            m_old = old;
+        ::setenv(Name, Value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 // Set in the arm64 test preset: resource limits there bind the emulator, not the program.
 inline bool underEmulator() {

@@ -77,29 +77,19 @@ protected:
         m_dir = tmpl;
         // Copies that do not fit beside the file go here: nothing may be left there either.
         fs::create_directory(path("tmp"));
-        const char* tmp = std::getenv("TMPDIR");
-        m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        m_tmp.emplace("TMPDIR", path("tmp"));
         // Copies that do not fit beside the file go to the state folder; a
         // temporary folder never takes one.
         fs::create_directory(path("state"));
         fs::create_directory(path("state/rowsmith"));
         ::chmod(path("state").c_str(), 01777);
         ::chmod(path("state/rowsmith").c_str(), 01777);
-        const char* state = std::getenv("XDG_STATE_HOME");
-        m_oldState = state ? std::optional<std::string>(state) : std::nullopt;
-        ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        m_state.emplace("XDG_STATE_HOME", path("state"));
     }
     void TearDown() override {
         linefile::testing::Reset();
-        if (m_oldTmp)
-            ::setenv("TMPDIR", m_oldTmp->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        if (m_oldState)
-            ::setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
-        else
-            ::unsetenv("XDG_STATE_HOME");
+        m_tmp.reset();
+        m_state.reset();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -159,8 +149,8 @@ protected:
     }
 
     std::string m_dir;
-    std::optional<std::string> m_oldTmp;
-    std::optional<std::string> m_oldState;
+    std::optional<testtext::ScopedEnv> m_tmp;
+    std::optional<testtext::ScopedEnv> m_state;
 };
 
 const char* roadName(int R) {
