@@ -115,6 +115,13 @@ focus_main() {
 
 window_name() { xdotool getwindowname "$1"; }
 window_role() { xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'; }
+# True for a window that still exists and is not a progress window: a
+# progress window that has just closed must not pass for the main window.
+is_main_window() {
+    local role
+    role=$(xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null) || return 1
+    [[ $role != *'"ProgressWindow"'* ]]
+}
 
 key() { xdotool key --clearmodifiers "$@"; }
 

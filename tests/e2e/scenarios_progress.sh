@@ -45,7 +45,7 @@ start_app_reading() {
     local w
     for _ in $(seq 300); do
         for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
-            if [ "$(window_role "$w")" != ProgressWindow ] && ! progress_window_shown; then
+            if is_main_window "$w" && ! progress_window_shown; then
                 MAIN_WID=$w
                 focus_main
                 return 0

@@ -14,7 +14,7 @@ start_app_on() {
         sleep 0.2
         progress_window_shown && continue
         for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
-            if [ "$(window_role "$w")" != ProgressWindow ]; then
+            if is_main_window "$w"; then
                 MAIN_WID=$w
                 sleep 0.3
                 progress_window_shown && continue 2
