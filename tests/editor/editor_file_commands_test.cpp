@@ -1,0 +1,355 @@
+// Open..., Save, Save As..., the start-up file and file drop, through the window.
+#include "editor/FormMain.h"
+#include "files/FaultInjection.h"
+#include "platform/MsgBox.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rowsmith;
+
+namespace {
+
+using namespace windowtest;
+
+struct SeenDialog {
+    QString title;
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    bool confirmOverwrite = false;
+    QString nameBox;
+    QString directory;
+};
+
+} // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString startDir;
+    QStringList messages;
+
+    // Answers the next file dialog: records its settings, then chooses Path
+    // (or cancels when Path is empty).
+    void answerDialog(SeenDialog& seen, const QString& path) {
+        auto* timer = new QTimer(this);
+        auto deadline = std::make_shared<QDeadlineTimer>(10000);
+        connect(timer, &QTimer::timeout, this, [=, &seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (deadline->hasExpired()) {
+                    timer->stop();
+                    timer->deleteLater();
+                }
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            seen.title = dialog->windowTitle();
+            seen.filters = dialog->nameFilters();
+            seen.mode = dialog->fileMode();
+            seen.accept = dialog->acceptMode();
+            seen.confirmOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            seen.directory = dialog->directory().absolutePath();
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen.nameBox = edit ? edit->text() : QStringLiteral("<no name box>");
+            if (path.isEmpty() || !edit) {
+                dialog->reject();
+                return;
+            }
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start(10);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp.isValid());
+        startDir = QDir::currentPath();
+        platform::SetMsgBoxHook([this](const QString& t) { messages << t; });
+    }
+    void init() {
+        messages.clear();
+        QDir::setCurrent(startDir);
+    }
+    void cleanupTestCase() {
+        platform::SetMsgBoxHook(nullptr);
+        QDir::setCurrent(startDir);
+    }
+
+    void startUpPaths_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<bool>("opens");
+        const QString dir = tmp.path();
+        QDir().mkpath(dir + "/sp");
+        writeFile(dir + "/sp/plain.txt", "one\ntwo");
+        writeFile(dir + "/sp/with\"quote.txt", "one\ntwo");
+        writeFile(dir + "/sp/withquote.txt", "q");
+        writeFile(dir + "/sp/two words.txt", "one\ntwo");
+        QFile::link(dir + "/sp/plain.txt", dir + "/sp/link.txt");
+        ::mkfifo(QFile::encodeName(dir + "/sp/fifo").constData(), 0600);
+        QTest::newRow("plain") << dir + "/sp/plain.txt" << true;
+        // The shell has taken out the quoting: a quote left is part of the name.
+        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << false;
+        QTest::newRow("quote inside is kept") << dir + "/sp/with\"quote.txt" << true;
+        QTest::newRow("arguments joined by a blank") << dir + "/sp/two words.txt" << true;
+        QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true;
+        QTest::newRow("two quoted paths")
+            << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
+        QTest::newRow("missing") << dir + "/sp/missing.txt" << false;
+        QTest::newRow("folder") << dir + "/sp" << false;
+        QTest::newRow("fifo") << dir + "/sp/fifo" << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void startUpPaths() {
+        QFETCH(QString, arguments);
+        QFETCH(bool, opens);
+        FormMain w;
+        w.StartUp(arguments);
+        if (opens) {
+            QCOMPARE(linesOf(w), (QStringList{"one", "two"}));
+            QCOMPARE(selected(w), 0);
+            QVERIFY(QFileInfo(fileName(w)).isAbsolute());
+            QCOMPARE(fileName(w), arguments);
+        } else {
+            QCOMPARE(lines(w).GetSize(), 0);
+            QCOMPARE(selected(w), -1);
+            QCOMPARE(fileName(w), QString());
+        }
+        QVERIFY(messages.isEmpty());
+    }
+
+    void openThroughDialogMovesCurrentFolder() {
+        const QString dir = tmp.path() + "/open";
+        QDir().mkpath(dir);
+        writeFile(dir + "/README", "a\r\nb\r\n");
+        FormMain w;
+        w.StartUp(QString());
+        selected(w) = 5;
+        SeenDialog seen;
+        answerDialog(seen, dir + "/README");
+        w.mnuFileOpen->trigger();
+        QCOMPARE(seen.title, QStringLiteral("ファイルを開く"));
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
+        QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+        QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
+        QCOMPARE(seen.nameBox, QString());
+        QCOMPARE(seen.directory, QDir(startDir).absolutePath());
+        QCOMPARE(linesOf(w), (QStringList{"a", "b", ""}));
+        QCOMPARE(fileName(w), dir + "/README"); // the full path
+        QCOMPARE(selected(w), 5);               // opening keeps the selection
+        QCOMPARE(QDir::currentPath(), dir);
+        // Cancel changes nothing.
+        answerDialog(seen, QString());
+        w.mnuFileOpen->trigger();
+        QCOMPARE(fileName(w), dir + "/README");
+    }
+
+    void saveWithoutNameRunsSaveAsAndKeepsFileName() {
+        const QString dir = tmp.path() + "/save";
+        QDir().mkpath(dir);
+        FormMain w;
+        w.StartUp(QString());
+        lines(w).Push(u"x");
+        lines(w).Push(u"y");
+        SeenDialog seen;
+        answerDialog(seen, dir + "/out.txt");
+        w.mnuFileSave->trigger();
+        QCOMPARE(seen.title, QStringLiteral("ファイルを保存"));
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("全てのファイル (*)")});
+        QCOMPARE(seen.accept, QFileDialog::AcceptSave);
+        QVERIFY(seen.confirmOverwrite);
+        QCOMPARE(seen.nameBox, QString());
+        QCOMPARE(readAll(dir + "/out.txt"), QByteArray("x\r\ny"));
+        QCOMPARE(fileName(w), QString()); // Save As... leaves the name alone
+        QCOMPARE(QDir::currentPath(), dir);
+    }
+
+    void saveAfterSaveAsWritesTheOpenedFile() {
+        const QString one = tmp.path() + "/one", two = tmp.path() + "/two";
+        QDir().mkpath(one);
+        QDir().mkpath(two);
+        writeFile(one + "/doc.txt", "1\n2");
+        FormMain w;
+        w.StartUp(QString());
+        SeenDialog seen;
+        answerDialog(seen, one + "/doc.txt");
+        w.mnuFileOpen->trigger();
+        answerDialog(seen, two + "/copy.txt");
+        w.mnuFileSaveAs->trigger();
+        QCOMPARE(seen.nameBox, QString()); // empty even though the document has a name
+        lines(w).Push(u"3");
+        w.mnuFileSave->trigger();
+        QCOMPARE(readAll(one + "/doc.txt"), QByteArray("1\r\n2\r\n3"));
+        QCOMPARE(readAll(two + "/copy.txt"), QByteArray("1\r\n2"));
+        QVERIFY(!QFile::exists(two + "/doc.txt"));
+    }
+
+    void dropOpensTheFirstFile() {
+        const QString dir = tmp.path() + "/drop";
+        QDir().mkpath(dir);
+        writeFile(dir + "/1.txt", "first");
+        writeFile(dir + "/2.txt", "second");
+        writeFile(dir + "/3.txt", "third");
+        FormMain w;
+        w.StartUp(QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir + "/1.txt"), QUrl::fromLocalFile(dir + "/2.txt"),
+                      QUrl::fromLocalFile(dir + "/3.txt")});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &drop);
+        QCOMPARE(linesOf(w), QStringList{"first"});
+        QCOMPARE(fileName(w), dir + "/1.txt");
+        // Text without a file list is ignored.
+        QMimeData text;
+        text.setText("not a file");
+        QDropEvent textDrop(QPointF(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &textDrop);
+        QCOMPARE(fileName(w), dir + "/1.txt");
+    }
+
+    void failuresShowMessageAndKeepDocument() {
+        const QString dir = tmp.path() + "/fail";
+        QDir().mkpath(dir + "/folder");
+        writeFile(dir + "/doc.txt", "keep\nme");
+        FormMain w;
+        w.StartUp(dir + "/doc.txt");
+        w.OpenFile(dir + "/missing.txt");
+        w.OpenFile(dir + "/folder");
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[0].contains(dir + "/missing.txt"));
+        QVERIFY(messages[1].contains(dir + "/folder"));
+        QCOMPARE(linesOf(w), (QStringList{"keep", "me"}));
+        QCOMPARE(fileName(w), dir + "/doc.txt");
+        w.SaveFile(dir + "/no/such/folder/x.txt");
+        QCOMPARE(messages.size(), 3);
+        QVERIFY(messages[2].contains(QStringLiteral("保存できませんでした")));
+        QVERIFY(!QFile::exists(dir + "/no"));
+    }
+
+    // A save over a file that another program changed after it was read (or
+    // last saved) asks first; いいえ writes nothing, はい writes. A file that
+    // is gone is simply written, and so is one that nobody changed.
+    void aChangedFileIsOverwrittenOnlyWhenTheUserSaysSo() {
+        const QString dir = tmp.path() + "/changed";
+        QDir().mkpath(dir);
+        const QString doc = dir + "/doc.txt";
+        writeFile(doc, "a\r\nb");
+        FormMain w;
+        w.StartUp(doc);
+        QStringList asked;
+        platform::Answer answer = platform::Answer::No;
+        platform::SetAskHook([&](const QString& Text) {
+            asked << Text;
+            return answer;
+        });
+        const auto bytes = [&] {
+            QFile f(doc);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        const QString question =
+            QStringLiteral("「%1」は、読み込んだ後にほかのプログラムで変更されています。上書きしますか?")
+                .arg(doc);
+
+        fill(w, {"a"});
+        w.SaveFile(doc); // nobody changed it: no question
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(bytes(), QByteArray("a"));
+
+        writeFile(doc, "a\r\nfrom another program"); // same inode, other size and time
+        w.SaveFile(doc);
+        QCOMPARE(asked, QStringList{question});
+        QCOMPARE(bytes(), QByteArray("a\r\nfrom another program"));
+
+        answer = platform::Answer::Yes;
+        w.SaveFile(doc);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(bytes(), QByteArray("a"));
+        w.SaveFile(doc); // the stamp of its own save: no question
+        QCOMPARE(asked.size(), 2);
+
+        // A change of the time alone counts too, to the nanosecond.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(doc).constData(), &st), 0);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(doc).constData(), times, 0), 0);
+        answer = platform::Answer::No;
+        w.SaveFile(doc);
+        QCOMPARE(asked.size(), 3);
+
+        QVERIFY(QFile::remove(doc));
+        w.SaveFile(doc); // gone: simply written
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(bytes(), QByteArray("a"));
+        platform::SetAskHook({});
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Whatever a read or a save throws is a message for that command: the
+    // document and the file stay as they were.
+    void aThrowInTheWorkIsAMessage() {
+        using linefile::testing::Step;
+        using linefile::testing::Thrown;
+        const QString dir = tmp.path() + "/throw";
+        QDir().mkpath(dir);
+        writeFile(dir + "/doc.txt", "keep\r\nme");
+        writeFile(dir + "/other.txt", "other");
+        FormMain w;
+        w.StartUp(dir + "/doc.txt");
+        fill(w, {"keep", "me", "added"});
+        const struct {
+            Step step;
+            Thrown what;
+            bool save;
+            const char* reason;
+        } cases[] = {
+            {Step::Write, Thrown::Other, true, "入出力エラーが発生しました。"},
+            {Step::Write, Thrown::BadAlloc, true, "メモリが足りません。"},
+            {Step::Read, Thrown::Other, false, "入出力エラーが発生しました。"},
+            {Step::Read, Thrown::BadAlloc, false, "メモリが足りません。"},
+        };
+        for (const auto& c : cases) {
+            messages.clear();
+            linefile::testing::ThrowAt(c.step, c.what);
+            if (c.save)
+                w.SaveFile(dir + "/doc.txt");
+            else
+                w.OpenFile(dir + "/other.txt");
+            linefile::testing::Reset();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(QStringLiteral("ファイル「%1」を%2")
+                                                .arg(dir + (c.save ? "/doc.txt" : "/other.txt"),
+                                                     c.save ? QStringLiteral("保存できませんでした。")
+                                                            : QStringLiteral("開けませんでした。"))),
+                     qPrintable(messages[0]));
+            QVERIFY2(messages[0].contains(QString::fromUtf8(c.reason)), qPrintable(messages[0]));
+            QFile doc(dir + "/doc.txt");
+            QVERIFY(doc.open(QIODevice::ReadOnly));
+            QCOMPARE(doc.readAll(), QByteArray("keep\r\nme"));
+            QCOMPARE(fileName(w), dir + "/doc.txt");
+            QCOMPARE(linesOf(w), (QStringList{"keep", "me", "added"}));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.txt", "other.txt"}));
+        }
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "editor_file_commands_test.moc"

@@ -1,2 +1,0 @@
-rs_add_widget_test(editor_commands_test editor_commands_test.cpp)
-rs_add_core_test(editor_CommandLine_test editor_CommandLine_test.cpp)

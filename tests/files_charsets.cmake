@@ -1,2 +1,0 @@
-rs_add_core_test(files_charsets_test files_charsets_test.cpp)
-rs_add_widget_test(files_charset_window_test files_charset_window_test.cpp)

@@ -1,1 +1,0 @@
-rs_add_widget_test(files_commands_test files_commands_test.cpp)

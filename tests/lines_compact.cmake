@@ -1,1 +1,0 @@
-rs_add_core_test(lines_compact_test lines_compact_test.cpp)

@@ -1,2 +1,0 @@
-rs_add_core_test(search_test search_test.cpp)
-rs_add_core_test(editor_LineCommands_test editor_LineCommands_test.cpp)

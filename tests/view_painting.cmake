@@ -1,1 +1,0 @@
-rs_add_widget_test(view_painting_test view_painting_test.cpp)
