@@ -108,50 +108,122 @@ bool Matcher::containsWide(const char16_t* h, size_t n) const {
 
 namespace {
 
-// Calls Found(place) for every place of H[0..n) where a needle of M bytes
-// could start with its first byte P0 and its last byte Pm, in increasing
-// order, until Found returns true; returns whether it did.
+// Calls Found(place) for every place of H[0..n) where a needle of M units
+// could start with its first unit P0 and its last unit Pm, in increasing
+// order, until Found returns true; returns whether it did. A unit is a byte
+// (uint8_t) or two bytes (char16_t). The vector loops compare a register of
+// units at a time into a mask of a bit per byte: a two-byte unit has two
+// bits there, the lower of which stands for its place.
+template <class Unit> constexpr uint32_t kPlaceBits = sizeof(Unit) == 1 ? ~uint32_t(0) : 0x55555555u;
+
+template <class Unit, class Found> bool eachPlace(size_t From, uint32_t Mask, const Found& F) {
+    for (; Mask; Mask &= Mask - 1)
+        if (F(From + unsigned(std::countr_zero(Mask)) / sizeof(Unit)))
+            return true;
+    return false;
+}
+
+#if ROWSMITH_SSE2
+inline __m128i splat16(uint8_t U) {
+    return _mm_set1_epi8(static_cast<char>(U));
+}
+inline __m128i splat16(char16_t U) {
+    return _mm_set1_epi16(static_cast<short>(U));
+}
+template <class Unit> inline __m128i equal16(const Unit* At, __m128i Units) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    if constexpr (sizeof(Unit) == 1)
+        return _mm_cmpeq_epi8(v, Units);
+    else
+        return _mm_cmpeq_epi16(v, Units);
+}
+
+// Sixteen bytes of places at a time. Needs N >= one register and M <= N.
+template <class Unit, class Found>
+bool eachCandidate16(const Unit* h, size_t n, size_t m, Unit P0, Unit Pm, const Found& F) {
+    constexpr size_t kLanes = 16 / sizeof(Unit);
+    constexpr uint32_t kPlaces = kPlaceBits<Unit> & 0xFFFFu;
+    const size_t last = n - m;
+    const __m128i first = splat16(P0);
+    const __m128i end = splat16(Pm);
+    const Unit* tail = h + m - 1;
+    if (last < kLanes - 1) {
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(equal16(h, first))) &
+                              (uint32_t(_mm_movemask_epi8(equal16(h + n - kLanes, end))) >>
+                               (sizeof(Unit) * (kLanes - 1 - last))) &
+                              ((uint32_t(1) << (sizeof(Unit) * (last + 1))) - 1) & kPlaces;
+        return mask && eachPlace<Unit>(0, mask, F);
+    }
+    size_t pos = 0;
+    for (;;) {
+        unsigned skip = 0;
+        if (pos + kLanes - 1 >= last) {
+            // The last round overlaps the one before; its places seen
+            // already are left out.
+            const size_t q = last - (kLanes - 1);
+            skip = unsigned(sizeof(Unit) * (pos - q));
+            pos = q;
+        }
+        const uint32_t mask =
+            (uint32_t(_mm_movemask_epi8(_mm_and_si128(equal16(h + pos, first), equal16(tail + pos, end)))) &
+             kPlaces) >>
+            skip << skip;
+        if (mask && eachPlace<Unit>(pos, mask, F))
+            return true;
+        if (pos + kLanes - 1 == last)
+            return false;
+        pos += kLanes;
+    }
+}
+#endif
+
 #if ROWSMITH_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ROWSMITH_AVX2 1
-// The SSE2 loop below, thirty-two places at a time, for processors that have
-// AVX2 (asked once). Needs N >= 32 and M <= N.
-template <class Found>
-__attribute__((target("avx2"))) bool eachCandidate32(const uint8_t* h, size_t n, size_t m, uint8_t P0,
-                                                     uint8_t Pm, const Found& F) {
-    constexpr size_t kLanes = 32;
+// The same loop, thirty-two bytes of places at a time, for processors that
+// have AVX2 (asked once).
+__attribute__((target("avx2"))) inline __m256i splat32(uint8_t U) {
+    return _mm256_set1_epi8(static_cast<char>(U));
+}
+__attribute__((target("avx2"))) inline __m256i splat32(char16_t U) {
+    return _mm256_set1_epi16(static_cast<short>(U));
+}
+template <class Unit> __attribute__((target("avx2"))) inline __m256i equal32(const Unit* At, __m256i Units) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At));
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_cmpeq_epi8(v, Units);
+    else
+        return _mm256_cmpeq_epi16(v, Units);
+}
+
+template <class Unit, class Found>
+__attribute__((target("avx2"))) bool eachCandidate32(const Unit* h, size_t n, size_t m, Unit P0, Unit Pm,
+                                                     const Found& F) {
+    constexpr size_t kLanes = 32 / sizeof(Unit);
+    constexpr uint32_t kPlaces = kPlaceBits<Unit>;
     const size_t last = n - m;
-    const auto each = [&](size_t From, uint32_t Mask) {
-        for (; Mask; Mask &= Mask - 1)
-            if (F(From + unsigned(std::countr_zero(Mask))))
-                return true;
-        return false;
-    };
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(P0));
-    const __m256i end = _mm256_set1_epi8(static_cast<char>(Pm));
-    const uint8_t* tail = h + m - 1;
+    const __m256i first = splat32(P0);
+    const __m256i end = splat32(Pm);
+    const Unit* tail = h + m - 1;
     if (last < kLanes - 1) {
-        const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), first);
-        const __m256i b =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - kLanes)), end);
-        const uint32_t mask = uint32_t(_mm256_movemask_epi8(a)) &
-                              (uint32_t(_mm256_movemask_epi8(b)) >> (kLanes - 1 - last)) &
-                              ((uint32_t(1) << (last + 1)) - 1);
-        return mask && each(0, mask);
+        const uint32_t mask = uint32_t(_mm256_movemask_epi8(equal32(h, first))) &
+                              (uint32_t(_mm256_movemask_epi8(equal32(h + n - kLanes, end))) >>
+                               (sizeof(Unit) * (kLanes - 1 - last))) &
+                              ((uint32_t(1) << (sizeof(Unit) * (last + 1))) - 1) & kPlaces;
+        return mask && eachPlace<Unit>(0, mask, F);
     }
     size_t pos = 0;
     for (;;) {
         unsigned skip = 0;
         if (pos + kLanes - 1 >= last) {
             const size_t q = last - (kLanes - 1);
-            skip = unsigned(pos - q);
+            skip = unsigned(sizeof(Unit) * (pos - q));
             pos = q;
         }
-        const __m256i a =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + pos)), first);
-        const __m256i b =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + pos)), end);
-        const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(a, b))) >> skip << skip;
-        if (mask && each(pos, mask))
+        const uint32_t mask = (uint32_t(_mm256_movemask_epi8(
+                                   _mm256_and_si256(equal32(h + pos, first), equal32(tail + pos, end)))) &
+                               kPlaces) >>
+                              skip << skip;
+        if (mask && eachPlace<Unit>(pos, mask, F))
             return true;
         if (pos + kLanes - 1 == last)
             return false;
@@ -167,178 +239,34 @@ const bool kHasAvx2 = [] {
 #define ROWSMITH_AVX2 0
 #endif
 
-template <class Found>
-bool eachCandidate(const uint8_t* h, size_t n, size_t m, uint8_t P0, uint8_t Pm, const Found& F) {
+template <class Unit, class Found>
+bool eachCandidate(const Unit* h, size_t n, size_t m, Unit P0, Unit Pm, const Found& F) {
     if (m > n)
         return false;
     const size_t last = n - m;
 #if ROWSMITH_AVX2
-    if (n >= 32 && kHasAvx2)
+    if (n >= 32 / sizeof(Unit) && kHasAvx2)
         return eachCandidate32(h, n, m, P0, Pm, F);
 #endif
 #if ROWSMITH_SSE2
-    constexpr size_t kLanes = 16;
-    const auto each = [&](size_t From, unsigned Mask) {
-        for (; Mask; Mask &= Mask - 1)
-            if (F(From + unsigned(std::countr_zero(Mask))))
-                return true;
-        return false;
-    };
-    if (n >= kLanes) {
-        const __m128i first = _mm_set1_epi8(static_cast<char>(P0));
-        const __m128i end = _mm_set1_epi8(static_cast<char>(Pm));
-        const uint8_t* tail = h + m - 1;
-        if (last < kLanes - 1) {
-            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
-            const __m128i b =
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - kLanes)), end);
-            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
-                                  (unsigned(_mm_movemask_epi8(b)) >> (kLanes - 1 - last)) &
-                                  ((1u << (last + 1)) - 1);
-            return mask && each(0, mask);
-        }
-        size_t pos = 0;
-        for (;;) {
-            unsigned skip = 0;
-            if (pos + kLanes - 1 >= last) {
-                // The last round overlaps the one before; its places seen
-                // already are left out.
-                const size_t q = last - (kLanes - 1);
-                skip = unsigned(pos - q);
-                pos = q;
-            }
-            const __m128i a =
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
-            const __m128i b =
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
-            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) >> skip << skip;
-            if (mask && each(pos, mask))
-                return true;
-            if (pos + kLanes - 1 == last)
+    if (n >= 16 / sizeof(Unit))
+        return eachCandidate16(h, n, m, P0, Pm, F);
+#endif
+    if constexpr (sizeof(Unit) == 1) {
+        // The first byte by memchr, then the last.
+        for (size_t pos = 0; pos <= last; ++pos) {
+            const void* found = std::memchr(h + pos, P0, last + 1 - pos);
+            if (!found)
                 return false;
-            pos += kLanes;
-        }
-    }
-#endif
-    // The first byte by memchr, then the last.
-    for (size_t pos = 0; pos <= last; ++pos) {
-        const void* found = std::memchr(h + pos, P0, last + 1 - pos);
-        if (!found)
-            return false;
-        pos = size_t(static_cast<const uint8_t*>(found) - h);
-        if (h[pos + m - 1] == Pm && F(pos))
-            return true;
-    }
-    return false;
-}
-
-// The same for two-byte units: Found(place) for every place of H[0..n)
-// where a needle of M units could start with its first unit P0 and its last
-// unit Pm, in increasing order, until Found returns true.
-#if ROWSMITH_AVX2
-template <class Found>
-__attribute__((target("avx2"))) bool eachWideCandidate16(const char16_t* h, size_t n, size_t m, char16_t P0,
-                                                         char16_t Pm, const Found& F) {
-    constexpr size_t kLanes = 16;
-    const size_t last = n - m;
-    const auto each = [&](size_t From, uint32_t Mask) {
-        for (; Mask; Mask &= Mask - 1)
-            if (F(From + unsigned(std::countr_zero(Mask)) / 2))
+            pos = size_t(static_cast<const uint8_t*>(found) - h);
+            if (h[pos + m - 1] == Pm && F(pos))
                 return true;
-        return false;
-    };
-    const __m256i first = _mm256_set1_epi16(static_cast<short>(P0));
-    const __m256i end = _mm256_set1_epi16(static_cast<short>(Pm));
-    const char16_t* tail = h + m - 1;
-    if (last < kLanes - 1) {
-        const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), first);
-        const __m256i b =
-            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + n - kLanes)), end);
-        const uint32_t mask = uint32_t(_mm256_movemask_epi8(a)) &
-                              (uint32_t(_mm256_movemask_epi8(b)) >> (2 * (kLanes - 1 - last))) &
-                              ((uint32_t(1) << (2 * (last + 1))) - 1) & 0x55555555u;
-        return mask && each(0, mask);
-    }
-    size_t pos = 0;
-    for (;;) {
-        unsigned skip = 0;
-        if (pos + kLanes - 1 >= last) {
-            const size_t q = last - (kLanes - 1);
-            skip = unsigned(2 * (pos - q));
-            pos = q;
         }
-        const __m256i a =
-            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + pos)), first);
-        const __m256i b =
-            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + pos)), end);
-        const uint32_t mask =
-            (uint32_t(_mm256_movemask_epi8(_mm256_and_si256(a, b))) & 0x55555555u) >> skip << skip;
-        if (mask && each(pos, mask))
-            return true;
-        if (pos + kLanes - 1 == last)
-            return false;
-        pos += kLanes;
-    }
-}
-#endif
-
-template <class Found>
-bool eachWideCandidate(const char16_t* h, size_t n, size_t m, char16_t P0, char16_t Pm, const Found& F) {
-    if (m > n)
-        return false;
-    const size_t last = n - m;
-#if ROWSMITH_AVX2
-    if (n >= 16 && kHasAvx2)
-        return eachWideCandidate16(h, n, m, P0, Pm, F);
-#endif
-#if ROWSMITH_SSE2
-    constexpr size_t kLanes = 8;
-    const auto each = [&](size_t From, unsigned Mask) {
-        for (; Mask; Mask &= Mask - 1)
-            if (F(From + unsigned(std::countr_zero(Mask)) / 2))
+    } else {
+        for (size_t pos = 0; pos <= last; ++pos)
+            if (h[pos] == P0 && h[pos + m - 1] == Pm && F(pos))
                 return true;
-        return false;
-    };
-    if (n >= kLanes) {
-        const __m128i first = _mm_set1_epi16(static_cast<short>(P0));
-        const __m128i end = _mm_set1_epi16(static_cast<short>(Pm));
-        const char16_t* tail = h + m - 1;
-        if (last < kLanes - 1) {
-            const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), first);
-            const __m128i b =
-                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n - kLanes)), end);
-            const unsigned mask = unsigned(_mm_movemask_epi8(a)) &
-                                  (unsigned(_mm_movemask_epi8(b)) >> (2 * (kLanes - 1 - last))) &
-                                  ((1u << (2 * (last + 1))) - 1) & 0x5555u;
-            return mask && each(0, mask);
-        }
-        size_t pos = 0;
-        for (;;) {
-            unsigned skip = 0;
-            if (pos + kLanes - 1 >= last) {
-                // The last round overlaps the one before; its places seen
-                // already are left out.
-                const size_t q = last - (kLanes - 1);
-                skip = unsigned(2 * (pos - q));
-                pos = q;
-            }
-            const __m128i a =
-                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pos)), first);
-            const __m128i b =
-                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + pos)), end);
-            const unsigned mask = (unsigned(_mm_movemask_epi8(_mm_and_si128(a, b))) & 0x5555u) >> skip
-                                                                                                      << skip;
-            if (mask && each(pos, mask))
-                return true;
-            if (pos + kLanes - 1 == last)
-                return false;
-            pos += kLanes;
-        }
     }
-#endif
-    for (size_t pos = 0; pos <= last; ++pos)
-        if (h[pos] == P0 && h[pos + m - 1] == Pm && F(pos))
-            return true;
     return false;
 }
 
@@ -389,7 +317,7 @@ int32_t Matcher::firstInWideRun(const clsStringArray& Lines, int32_t& K, int32_t
     const char16_t* p = m_needle.data();
     int line = 0;
     int32_t found = -1;
-    eachWideCandidate(stretch, size_t(runEnd[count - 1] - stretch), m, p[0], p[m - 1], [&](size_t At) {
+    eachCandidate(stretch, size_t(runEnd[count - 1] - stretch), m, p[0], p[m - 1], [&](size_t At) {
         const char16_t* x = stretch + At;
         while (runEnd[line] < x + m)
             ++line; // the last line ends the stretch, so this stops

@@ -1,8 +1,8 @@
-// Sort, ReverseSort and Shuffle of clsStringArray.
+// Sort and ReverseSort of clsStringArray, and laying out the lines in a
+// worked-out order (Reorder).
 #include "lines/clsStringArray.h"
 
 #include "lines/Progress.h"
-#include "lines/Random.h"
 #include "lines/TextKey.h"
 
 #include <algorithm>
@@ -546,92 +546,6 @@ std::optional<clsStringArray::LineOrder> clsStringArray::textOrder(SortDirection
     }
     flushPlaced(P);
     if (!done || IsCancelled(P))
-        return std::nullopt;
-    return order;
-}
-
-namespace {
-
-// One draw per line, in index order: line i changes place with line
-// floor(r * n) of the whole list. The partners are drawn a few turns ahead
-// so that their cells are on their way from memory when their turn comes;
-// the draws and the exchanges keep their order. False when P stopped it
-// half way (the cells and the generator are then neither before nor after).
-bool shuffleCells(Cell* c, int32_t n, Random& Generator, Progress* P) {
-    if (n <= 0)
-        return true;
-    if (P)
-        P->SetTotal(n);
-    const auto draw = [&]() {
-        // floor(r * n): for 0 <= r * n < 2^31 the conversion truncates to the
-        // same integer, without a call into the maths library.
-        const auto j = static_cast<int32_t>(Generator.Next() * n);
-        return j < n ? j : n - 1; // r * n may round up to n for large n
-    };
-    constexpr int32_t kAhead = 32;
-    int32_t partner[kAhead];
-    for (int32_t k = 0; k < kAhead && k < n; ++k) {
-        partner[k] = draw();
-        __builtin_prefetch(c + partner[k], 1);
-    }
-    for (int32_t from = 0; from < n; from += int32_t(kStepLines)) {
-        if (StepProgress(P, from))
-            return false;
-        for (int32_t i = from, to = std::min<int64_t>(n, int64_t(from) + kStepLines); i < to; ++i) {
-            const int32_t j = partner[i % kAhead];
-            if (i + kAhead < n) {
-                const int32_t ahead = draw();
-                partner[i % kAhead] = ahead;
-                __builtin_prefetch(c + ahead, 1);
-            }
-            std::swap(c[i], c[j]); // Swap(i, j) with both indexes known to fit
-        }
-    }
-    return !StepProgress(P, n);
-}
-
-} // namespace
-
-void clsStringArray::Shuffle() {
-    Shuffle(EditorRandom());
-}
-
-void clsStringArray::Shuffle(Random& Generator) {
-    if (m_size > 0)
-        shuffleCells(cells(), m_size, Generator, nullptr);
-}
-
-std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(Random& Generator, Progress* P) const {
-    LineOrder order = blankOrder();
-    Cell* out = order.cells();
-    std::copy_n(cells(), m_size, out);
-    if (!shuffleCells(out, m_size, Generator, P))
-        return std::nullopt;
-    return order;
-}
-
-std::optional<clsStringArray::LineOrder> clsStringArray::MovedOrder(int32_t From, int32_t To,
-                                                                    Progress* P) const {
-    if (!IsExist(From) || !IsExist(To))
-        return std::nullopt;
-    LineOrder order = blankOrder();
-    Cell* out = order.cells();
-    const Cell* c = cells();
-    if (P)
-        P->SetTotal(m_size);
-    // A stretch at a time: the lines between From and To close the gap that
-    // From leaves and open the one at To.
-    const int32_t low = std::min(From, To), high = std::max(From, To);
-    const int32_t shift = From > To ? -1 : 1;
-    for (int32_t at = 0; at < m_size;) {
-        if (StepProgress(P, at))
-            return std::nullopt;
-        const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t(at) + kStepLines, m_size));
-        for (int32_t i = at; i < end; ++i)
-            out[i] = c[i == To ? From : (i >= low && i <= high ? i + shift : i)];
-        at = end;
-    }
-    if (StepProgress(P, m_size))
         return std::nullopt;
     return order;
 }
