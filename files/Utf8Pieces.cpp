@@ -58,60 +58,53 @@ bool noSurrogates(std::u16string_view Text) {
 }
 
 // Calls Each(index, line) for lines First .. Last - 1 in order, until it
-// returns false; returns whether it never did. The records are fetched a
-// batch at a time before they are used: after a sort or a shuffle the lines
-// lie anywhere in memory, and a line worked on one after the other would
-// wait for each record in turn. While one batch is worked on, the texts of
-// the next are asked for (their headers have arrived by then), and the
-// headers of the batches after it.
+// returns false; returns whether it never did. The records are asked for
+// ahead of their use: after a sort or a shuffle the lines lie anywhere in
+// memory, and a line worked on one after the other would wait for each
+// record in turn. Each line's header is asked for kHeadersAhead lines before
+// it is used, and its text kTextsAhead lines before (its header has arrived
+// by then and tells where the text is). One of each is asked for per line
+// worked on, so the memory is kept busy evenly while the work goes on,
+// rather than in bursts that the work waits for.
 enum class TextsNeeded { All, WideOnly };
 
 template <class EachLine>
 bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, TextsNeeded Texts,
                      const EachLine& Each) {
-    constexpr int32_t kBatch = 256;
+    constexpr int64_t kHeadersAhead = 64;
+    constexpr int64_t kTextsAhead = 16;
     // Longer texts are read in order, which the processor fetches ahead by itself.
     constexpr std::ptrdiff_t kFetchedTextBytes = 256;
-    // Headers are asked for this many batches before their texts: a batch
-    // whose lines need no text goes by in no time.
-    constexpr int32_t kHeadersAhead = 2;
-    LineView batches[2][kBatch];
-    const auto fetchHeaders = [&](int64_t From, int64_t To) {
-        for (int64_t i = From; i < std::min<int64_t>(To, Last); ++i)
-            if (const textrecord::Cell record = Lines.CellAt(int32_t(i))) // an empty line has no record
-                __builtin_prefetch(record);
+    // The lines whose texts have been asked for, by index modulo kTextsAhead.
+    LineView ahead[kTextsAhead];
+    const auto fetchHeader = [&](int64_t I) {
+        if (const textrecord::Cell record = Lines.CellAt(int32_t(I))) // an empty line has no record
+            __builtin_prefetch(record);
     };
-    // The lines of the batch from From on, into Batch, and their texts asked for.
-    const auto fetchTexts = [&](int64_t From, LineView* Batch) {
-        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - From));
-        for (int32_t k = 0; k < count; ++k) {
-            const textrecord::Cell record = Lines.CellAt(int32_t(From + k));
-            Batch[k] = textrecord::ViewOf(record);
-            if (!record || (Texts == TextsNeeded::WideOnly && !Batch[k].IsWide()))
-                continue; // an empty line has no record, and so no text to fetch
-            const auto* end = reinterpret_cast<const char*>(record);
-            const char* text = end - (std::ptrdiff_t(Batch[k].size()) << Batch[k].IsWide());
-            for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)
-                __builtin_prefetch(p);
-        }
+    const auto fetchText = [&](int64_t I) {
+        const textrecord::Cell record = Lines.CellAt(int32_t(I));
+        LineView& line = ahead[I % kTextsAhead];
+        line = textrecord::ViewOf(record);
+        if (!record || (Texts == TextsNeeded::WideOnly && !line.IsWide()))
+            return; // an empty line has no record, and so no text to fetch
+        const auto* end = reinterpret_cast<const char*>(record);
+        const char* text = end - (std::ptrdiff_t(line.size()) << line.IsWide());
+        for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)
+            __builtin_prefetch(p);
     };
-    if (First >= Last)
-        return true;
-    fetchHeaders(First, int64_t(First) + (kHeadersAhead + 1) * kBatch);
-    fetchTexts(First, batches[0]);
-    int which = 0;
-    for (int64_t from = First; from < Last; from += kBatch) {
-        const int32_t count = int32_t(std::min<int64_t>(kBatch, Last - from));
-        const int64_t next = from + kBatch;
-        const int64_t ahead = next + kHeadersAhead * kBatch;
-        fetchHeaders(ahead, ahead + kBatch);
-        if (next < Last)
-            fetchTexts(next, batches[which ^ 1]);
-        const LineView* batch = batches[which];
-        for (int32_t k = 0; k < count; ++k)
-            if (!Each(int32_t(from + k), batch[k]))
-                return false;
-        which ^= 1;
+    for (int64_t i = First; i < std::min<int64_t>(Last, First + kHeadersAhead); ++i)
+        fetchHeader(i);
+    for (int64_t i = First; i < std::min<int64_t>(Last, First + kTextsAhead); ++i)
+        fetchText(i);
+    for (int64_t i = First; i < Last; ++i) {
+        if (i + kHeadersAhead < Last)
+            fetchHeader(i + kHeadersAhead);
+        // The line's view is taken before its slot is given to the line kTextsAhead on.
+        const LineView line = ahead[i % kTextsAhead];
+        if (i + kTextsAhead < Last)
+            fetchText(i + kTextsAhead);
+        if (!Each(int32_t(i), line))
+            return false;
     }
     return true;
 }
