@@ -32,13 +32,17 @@ void DecodeUtf8ToLines(std::string_view Bytes, size_t Piece, clsStringArray& Out
 // The length of the longest start of Bytes[0..Count) that decodes the same
 // whatever bytes follow: a sequence cut off by the end is left out.
 size_t Utf8CompletePrefix(const char* Bytes, size_t Count);
-FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // Text as UTF-8 from Out on (at most 3 bytes a unit), U+DC80..U+DCFF as the
 // bytes they stand for; returns the end of what was written.
 char* PutUtf8(std::u16string_view Text, char* Out);
 // Units below 0x100, one byte each, as UTF-8 from Out on (at most 2 bytes a
 // unit); returns the end of what was written.
 char* PutUtf8Narrow(const uint8_t* Text, size_t Count, char* Out);
+
+// A whole list (Utf8Pieces.cpp).
+
+// The list as UTF-8 in Out, which is left as it was on a failure.
+FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out);
 // None, or Unencodable when some line holds a unit UTF-8 cannot hold.
 FileError CheckUtf8(const clsStringArray& Lines);
 // The UTF-8 bytes handed to Sink a piece at a time; stops at the first
