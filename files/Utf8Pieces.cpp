@@ -73,7 +73,8 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
                      const EachLine& Each) {
     constexpr int64_t kHeadersAhead = 64;
     constexpr int64_t kTextsAhead = 16;
-    // Longer texts are read in order, which the processor fetches ahead by itself.
+    // A text's start is fetched; the rest of a longer text is read in order,
+    // which the processor fetches ahead by itself.
     constexpr std::ptrdiff_t kFetchedTextBytes = 256;
     // The lines whose texts have been asked for, by index modulo kTextsAhead.
     LineView ahead[kTextsAhead];
@@ -89,7 +90,7 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
             return; // an empty line has no record, and so no text to fetch
         const auto* end = reinterpret_cast<const char*>(record);
         const char* text = end - (std::ptrdiff_t(line.size()) << line.IsWide());
-        for (const char* p = std::max(text, end - kFetchedTextBytes); p < end; p += 64)
+        for (const char* p = text; p < std::min(end, text + kFetchedTextBytes); p += 64)
             __builtin_prefetch(p);
     };
     for (int64_t i = First; i < std::min<int64_t>(Last, First + kHeadersAhead); ++i)
