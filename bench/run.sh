@@ -72,13 +72,16 @@ field_median() {
   done
   echo "${out[*]}" | median
 }
-# save_after ORDER FILE OUT: REPS saves of FILE's lines in file order and
-# after ORDER (sorted or shuffled), in turns; prints the median save times
-# of both and the median time until the progress first moved in the second.
+# save_after ORDER FILE OUT: saves of FILE's lines in file order and after
+# ORDER (sorted or shuffled), in turns; prints the median save times of both
+# and the median time until the progress first moved in the second. A save
+# ends with an fsync, whose time varies from one save to the next by more
+# than the difference measured here, so this row takes at least 7 turns,
+# also at sizes that take one run elsewhere.
 save_after() {
-  local order=$1 i plain=() after=() first=() o
+  local order=$1 i plain=() after=() first=() o turns=$((reps < 7 ? 7 : reps))
   shift
-  for ((i = 0; i < reps; i++)); do
+  for ((i = 0; i < turns; i++)); do
     plain+=("$("$tool" save "$@" | awk '$1 == "save" { print $2 }')")
     o=$("$tool" save "$@" "$order")
     after+=("$(awk '$1 == "save" { print $2 }' <<<"$o")")
