@@ -118,6 +118,9 @@ for mb in $sizes; do
   file=$work/mixed-$mb.txt
   out=$work/out-$mb.txt
   "$tool" gen "$file" "$mb"
+  # Written to disk before anything is timed, so that the writing back of the
+  # new file does not fall into the first measurement (ours).
+  sync "$file"
   cat "$file" >/dev/null # warm cache for everybody
   lines=$(wc -l <"$file")
   header "$mb MB mixed text: $(stat -c %s "$file") bytes, $lines lines, $reps run(s) each"
@@ -203,6 +206,7 @@ for mb in $sizes; do
   # character on disk.
   file=$work/japanese-$mb.txt
   "$tool" genja "$file" "$mb"
+  sync "$file"
   cat "$file" >/dev/null
   lines=$(wc -l <"$file")
   header "$mb MB Japanese text: $(stat -c %s "$file") bytes, $lines lines, $reps run(s) each"
