@@ -371,6 +371,11 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
             return take(detail::DecodeUtf8(rest), form);
         if (tried(rest, form, Content::Any))
             return {};
+        // FF FE 00 00 is also the UTF-16LE mark before a U+0000, as such a
+        // file is written back: what does not read as UTF-32LE reads as that.
+        if (marked.Charset == "UTF-32LE" &&
+            tried(Bytes.substr(2), Codec("UTF-16LE", ByteOrderMark::Present), Content::Any))
+            return {};
     }
     if (IsCancelled(P))
         return cancelled;

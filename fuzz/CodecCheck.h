@@ -117,7 +117,13 @@ inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool
             clsStringArray again;
             linefile::Codec againIn("X-NONE");
             FUZZ_CHECK(!linefile::DecodeLines(written, Locale, again, againIn), readIn.Charset());
-            FUZZ_CHECK(againIn.Charset() == readIn.Charset() && againIn.Mark() == readIn.Mark(),
+            // UTF-16LE text whose first unit is U+0000 starts with FF FE 00 00,
+            // the UTF-32LE mark: it reads as UTF-16LE again unless the rest is
+            // UTF-32LE too, which no mark can tell apart.
+            const bool bothMarks = readIn.Charset() == "UTF-16LE" && againIn.Charset() == "UTF-32LE" &&
+                                   written.compare(0, 4, std::string_view("\xFF\xFE\0\0", 4)) == 0;
+            FUZZ_CHECK((againIn.Charset() == readIn.Charset() || bothMarks) &&
+                           againIn.Mark() == readIn.Mark(),
                        readIn.Charset() + " -> " + againIn.Charset());
         }
     } else if (chosen || Exact) {

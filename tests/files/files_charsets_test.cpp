@@ -242,6 +242,8 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
     const std::string mark8 = "\xEF\xBB\xBF";
     // 上 is U+4E0A: a byte 0x0A inside a character.
     const char kShort[] = "上下\r\n左右\r\n中";
+    using namespace std::string_view_literals;
+    const std::string_view kNulFirst = "\0ab\r\ncd"sv;
     // Seven kanji: too few bytes outside ASCII for the detector.
     const char kFiveWords[] = "犬\r\n猫\r\n鳥\r\n山田\r\n田中";
     struct Row {
@@ -276,6 +278,9 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
         {"UTF-16LE, three lines", "EUC-JP", "ja_JP.EUC-JP", encode(kShort, "UTF-16LE"), "UTF-16LE", without,
          kShort},
         {"UTF-32LE with a mark", "UTF-8", "C.UTF-8", marked("UTF-32LE", kKorean), "UTF-32LE", with, kKorean},
+        // Its first bytes are the UTF-32LE mark, but the rest is no UTF-32.
+        {"UTF-16LE with a mark, a NUL first", "UTF-8", "C.UTF-8", marked("UTF-16LE", kNulFirst), "UTF-16LE",
+         with, std::string(kNulFirst)},
         {"UTF-32BE with a mark", "UTF-8", "C.UTF-8", marked("UTF-32BE", kShort), "UTF-32BE", with, kShort},
         {"UTF-32LE", "UTF-8", "C.UTF-8", encode(kJapanese, "UTF-32LE"), "UTF-32LE", without, kJapanese},
         {"UTF-32BE", "UTF-8", "C.UTF-8", encode(kRussian, "UTF-32BE"), "UTF-32BE", without, kRussian},
