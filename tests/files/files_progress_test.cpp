@@ -9,6 +9,7 @@
 #include "lines/Progress.h"
 
 #include "tests/support/ProgressTesting.h"
+#include "tests/support/SaveFolder.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
@@ -72,26 +73,12 @@ const std::string kOld = "old\r\ncontent\r\n";
 class ProgressFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "rowsmith-progress-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        // Copies that do not fit beside the file go here: nothing may be left there either.
-        fs::create_directory(path("tmp"));
-        m_tmp.emplace("TMPDIR", path("tmp"));
-        // Copies that do not fit beside the file go to the state folder; a
-        // temporary folder never takes one.
-        fs::create_directory(path("state"));
-        fs::create_directory(path("state/rowsmith"));
-        ::chmod(path("state").c_str(), 01777);
-        ::chmod(path("state/rowsmith").c_str(), 01777);
-        m_state.emplace("XDG_STATE_HOME", path("state"));
+        m_folder.emplace("rowsmith-progress");
+        m_dir = m_folder->Dir();
     }
     void TearDown() override {
         linefile::testing::Reset();
-        m_tmp.reset();
-        m_state.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_folder.reset();
     }
     std::string path(const std::string& Name) const { return m_dir + "/" + Name; }
     std::set<std::string> entries(const std::string& Folder = {}) const {
@@ -148,9 +135,8 @@ protected:
         EXPECT_TRUE(entries("state/rowsmith").empty());
     }
 
+    std::optional<testtext::SaveFolder> m_folder;
     std::string m_dir;
-    std::optional<testtext::ScopedEnv> m_tmp;
-    std::optional<testtext::ScopedEnv> m_state;
 };
 
 const char* roadName(int R) {

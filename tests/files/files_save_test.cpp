@@ -7,6 +7,7 @@
 #include "files/LineFile.h"
 #include "files/SafeSave.h"
 
+#include "tests/support/SaveFolder.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
@@ -163,28 +164,12 @@ std::string newBytes() {
 class SafeSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "rowsmith-save-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        ::chmod(m_dir.c_str(), 0755); // nobody must reach the files
-        // The temporary folder for copies: inside the test's folder, open to everybody.
-        fs::create_directory(path("tmp"));
-        ::chmod(path("tmp").c_str(), 01777);
-        m_tmp.emplace("TMPDIR", path("tmp"));
-        // Copies that do not fit beside the file go to the state folder; a
-        // temporary folder never takes one.
-        fs::create_directory(path("state"));
-        fs::create_directory(path("state/rowsmith"));
-        ::chmod(path("state").c_str(), 01777);
-        ::chmod(path("state/rowsmith").c_str(), 01777);
-        m_state.emplace("XDG_STATE_HOME", path("state"));
+        m_folder.emplace("rowsmith-save");
+        m_dir = m_folder->Dir();
     }
     void TearDown() override {
         linefile::testing::Reset();
-        m_tmp.reset();
-        m_state.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_folder.reset();
     }
     std::string path(const std::string& Name) const { return m_dir + "/" + Name; }
     std::set<std::string> entries(const std::string& Folder) const {
@@ -195,9 +180,8 @@ protected:
     }
     static bool root() { return ::geteuid() == 0; }
 
+    std::optional<testtext::SaveFolder> m_folder;
     std::string m_dir;
-    std::optional<testtext::ScopedEnv> m_tmp;
-    std::optional<testtext::ScopedEnv> m_state;
 };
 
 } // namespace
