@@ -39,19 +39,10 @@ using testtext::contents;
 using testtext::Lines;
 using testtext::make;
 
+using testtext::slurp;
+using testtext::spit;
+
 namespace {
-
-std::string slurp(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        return "(no such file)";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const std::string& Path, std::string_view Bytes) {
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
 
 // About 3 MB of text in many lines: a save of it takes several pieces.
 std::string utf8Text(int Lines) {

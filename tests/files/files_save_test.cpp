@@ -35,23 +35,13 @@ using linefile::ErrorKind;
 using linefile::FileError;
 using linefile::testing::Step;
 
+using testtext::slurp;
+using testtext::spit;
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
-
-std::string slurp(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        return "(no such file)";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Rewrites the file's content in place (the same inode, its links kept).
-void spit(const std::string& Path, std::string_view Bytes) {
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
 
 std::map<std::string, std::string> attributesOf(const std::string& Path) {
     std::map<std::string, std::string> out;

@@ -10,13 +10,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace rowsmith {
 
 namespace testtext {
+
+// A file's bytes, or "(no such file)".
+inline std::string slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        return "(no such file)";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Rewrites the file's content in place (the same inode, its links kept).
+inline void spit(const std::string& Path, std::string_view Bytes) {
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
 
 class SaveFolder {
 public:
