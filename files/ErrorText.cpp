@@ -64,6 +64,14 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
             return text + "。";
         }
         return "メモリが足りません。";
+    case ErrorKind::NoRoom: {
+        std::string text = "メモリもディスクの空き容量も足りません。";
+        if (Error.Needed != 0)
+            text += "このファイルには約 " + megabytes(Error.Needed) + " 必要です（メモリの残りは約 " +
+                    megabytes(Error.Available) + "、「" + printablePath(Error.Folder) + "」の空きは約 " +
+                    megabytes(Error.DiskAvailable) + "）。";
+        return text;
+    }
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:

@@ -18,6 +18,7 @@ enum class ErrorKind {
     ReadOnlyFileSystem,
     NoSpace,      // the disk or quota is full
     OutOfMemory,  // the file does not fit in memory
+    NoRoom,       // it fits neither in memory nor on the disk that takes what memory cannot
     TooManyLines, // more lines than a signed 32-bit count holds
     Unencodable,  // a character the locale's character set cannot hold
     Io,           // any other failure of the system call
@@ -33,10 +34,14 @@ struct FileError {
     // A save that failed after it began to overwrite the file in place: the
     // complete copy of the old content it made first (empty otherwise).
     std::string KeptCopy;
-    // A file that does not fit in memory (OutOfMemory while reading): the
-    // bytes its reading takes, and those that were left (0 when unknown).
+    // A file that does not fit in memory (OutOfMemory or NoRoom while
+    // reading): the bytes its reading takes, and those that were left (0
+    // when unknown); for NoRoom also the bytes free on disk in Folder, where
+    // what does not fit in memory goes.
     uint64_t Needed = 0;
     uint64_t Available = 0;
+    uint64_t DiskAvailable = 0;
+    std::string Folder;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 

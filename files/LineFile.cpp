@@ -6,9 +6,9 @@
 #include "files/FileIo.h"
 #include "files/FillBuffer.h"
 #include "files/IconvCodec.h"
-#include "files/MemoryRoom.h"
 #include "files/SafeSave.h"
 #include "files/Utf8Codec.h"
+#include "lines/Storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,17 +50,37 @@ FileError lastError() {
     return detail::LastError();
 }
 
+// What reading a file of Size bytes takes at the most (the lines held
+// compact, about a byte a file byte), and what it takes when its bytes are
+// held and converted as a whole (a file in another character set).
+uint64_t memoryToRead(uint64_t Size) {
+    return Size + Size / 4;
+}
+uint64_t memoryToConvert(uint64_t Size) {
+    return 3 * Size + Size / 4;
+}
+
 // OutOfMemory for reading a file that takes Needed bytes, with the memory left.
 FileError noRoom(uint64_t Needed) {
     FileError e{ErrorKind::OutOfMemory, ENOMEM};
     e.Needed = Needed;
-    e.Available = MemoryLeft().value_or(0);
+    e.Available = storage::MemoryLeft().value_or(0);
+    return e;
+}
+
+// NoRoom: Needed bytes fit neither in the memory left nor on the disk of the spill folder.
+FileError noRoomAnywhere(uint64_t Needed) {
+    FileError e{ErrorKind::NoRoom, ENOSPC};
+    e.Needed = Needed;
+    e.Available = storage::MemoryLeft().value_or(0);
+    e.DiskAvailable = storage::DiskLeft();
+    e.Folder = storage::Folder().value_or(std::string());
     return e;
 }
 
 // OutOfMemory before the reading takes Needed bytes that are not left.
 FileError checkRoom(uint64_t Needed) {
-    const std::optional<uint64_t> left = MemoryLeft();
+    const std::optional<uint64_t> left = storage::MemoryLeft();
     if (!left || *left >= Needed)
         return {};
     FileError e{ErrorKind::OutOfMemory, ENOMEM};
@@ -291,8 +311,14 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         ::fcntl(f.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     const size_t expected = size_t(std::max<off_t>(st.st_size, 0));
-    if (const FileError e = checkRoom(MemoryToRead(expected)))
-        return e;
+    // A file that does not fit in the memory left is held on disk, in files
+    // of the editor's own that the kernel pages in and out (lines/Storage.h).
+    std::optional<storage::OnDiskScope> onDisk;
+    if (!storage::FitsInMemory(memoryToRead(expected))) {
+        if (storage::DiskLeft() < memoryToRead(expected))
+            return noRoomAnywhere(memoryToRead(expected));
+        onDisk.emplace();
+    }
     try {
         if (P)
             P->SetTotal(int64_t(expected));
@@ -317,8 +343,8 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
             }
         }
         if (undecodable) {
-            // Read as bytes, then converted: two stages of the work.
-            if (const FileError e = checkRoom(MemoryToConvert(expected)))
+            // Read as bytes, then converted: two stages of the work, in memory.
+            if (const FileError e = checkRoom(memoryToConvert(expected)))
                 return e;
             if (P)
                 P->SetStage(0, 2);
@@ -338,8 +364,10 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
             *ReadIn = readIn;
         if (Stamp)
             *Stamp = detail::StampOf(st);
+    } catch (const storage::NoRoom&) {
+        return noRoomAnywhere(memoryToRead(expected));
     } catch (const std::bad_alloc&) {
-        return noRoom(MemoryToRead(expected));
+        return noRoom(memoryToRead(expected));
     }
     return {};
 }

@@ -4,6 +4,7 @@
 // their use, since after a sort or a shuffle they lie anywhere in memory.
 #include "files/Utf8Codec.h"
 
+#include "lines/FetchAhead.h"
 #include "lines/Simd.h"
 #include "lines/Utf16.h"
 
@@ -93,11 +94,14 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
         for (const char* p = text; p < std::min(end, text + kFetchedTextBytes); p += 64)
             __builtin_prefetch(p);
     };
+    // A list on disk is read ahead in long runs, the pages then fetched as in memory.
+    FetchAhead fromDisk(Lines, First, Last);
     for (int64_t i = First; i < std::min<int64_t>(Last, First + kHeadersAhead); ++i)
         fetchHeader(i);
     for (int64_t i = First; i < std::min<int64_t>(Last, First + kTextsAhead); ++i)
         fetchText(i);
     for (int64_t i = First; i < Last; ++i) {
+        fromDisk.At(int32_t(i));
         if (i + kHeadersAhead < Last)
             fetchHeader(i + kHeadersAhead);
         // The line's view is taken before its slot is given to the line kTextsAhead on.

@@ -4,6 +4,12 @@
 // more comes; the line is then widened to two bytes a unit and goes on so.
 // When the line ends, its header follows its units and its cell is recorded
 // (see TextRecord.h).
+//
+// A block that lies on disk (BigBuffer::OnDisk) is not written through its
+// mapping: the records are built in a window in memory, which is written to
+// the block's file each time it fills, and the cells point where the
+// records lie in the block. So a file larger than the memory streams to
+// disk at the disk's pace.
 #pragma once
 
 #include "lines/BigBuffer.h"
@@ -62,7 +68,7 @@ public:
             return Cursor;
         }
         const size_t units = bytes >> m_wide;
-        *m_cellAt++ = Cursor;
+        *m_cellAt++ = placed(Cursor);
         uint8_t* next = textrecord::PutHeader(Cursor, units, m_wide);
         m_units += units;
         m_bytes += size_t(next - Cursor) + bytes;
@@ -90,6 +96,18 @@ public:
 
 private:
     Cell* cellBase() const { return reinterpret_cast<Cell*>(m_cells.data()); }
+    // Where a byte written at At comes to lie in its block.
+    Cell placed(const uint8_t* At) const {
+        return reinterpret_cast<Cell>(reinterpret_cast<uintptr_t>(At) + m_shift);
+    }
+    // A block on disk: writes what the window holds of the lines ended so
+    // far to the block, and moves the line in progress to the window's start.
+    // MinBytes: the room needed after the line in progress.
+    void flushWindow(size_t MinBytes);
+    // Points the window at the block's bytes from Offset on, the line in
+    // progress (Partial bytes at From) moved to its start, with room for
+    // MinBytes after it.
+    void aimWindow(size_t Offset, const uint8_t* From, size_t Partial, size_t MinBytes);
     void roomForCells(size_t More);
     // Room for Bytes more after the cursor, moving the line in progress to a
     // new block when this one cannot hold it.
@@ -97,13 +115,20 @@ private:
     void closeBlock();
 
     std::vector<TextBlock> m_blocks; // the last one is being written
-    uint8_t* m_base = nullptr;       // the last block's memory
+    uint8_t* m_base = nullptr;       // the last block's memory, or the window's when it lies on disk
     uint8_t* m_limit = nullptr;      // its end
     size_t m_populated = 0;          // its pages faulted in ahead, up to here
     size_t m_blockBytes;
     uint8_t* m_cursor = nullptr;
     uint8_t* m_lineStart = nullptr;
     bool m_wide = false;
+
+    // For a block on disk: the window in memory, the offset in the block
+    // where its first byte goes, and the distance from a byte in the window
+    // to its place in the block (0 for a block in memory).
+    BigBuffer m_window;
+    size_t m_windowAt = 0;
+    uintptr_t m_shift = 0;
 
     BigBuffer m_cells;
     size_t m_cellsPopulated = 0; // bytes of cells faulted in ahead

@@ -1,5 +1,6 @@
 #include "lines/LineSearch.h"
 
+#include "lines/FetchAhead.h"
 #include "lines/Simd.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -416,6 +418,18 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
     const auto lineAt = [&](int64_t k) { return static_cast<int32_t>(First + k * Step); };
     if (P)
         P->SetTotal(Count);
+    // A list on disk is read ahead of the scan in long runs; whichever
+    // thread comes to a group asks for more, unless the other is at it.
+    const int32_t end = lineAt(Count);
+    FetchAhead fetch =
+        Step > 0 ? FetchAhead(Lines, lineAt(0), end) : FetchAhead::Downwards(Lines, lineAt(0), end);
+    std::mutex fetching;
+    const auto ahead = [&](int64_t From) {
+        if (fetching.try_lock()) {
+            fetch.At(lineAt(From));
+            fetching.unlock();
+        }
+    };
     // The first position in [From, To) of the scan order whose line matches, or -1.
     const auto firstIn = [&](int64_t From, int64_t To) -> int64_t {
         if (Step > 0) {
@@ -431,6 +445,7 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
         for (int64_t from = 0; from < Count; from += kStepLines) {
             if (StepProgress(P, from))
                 return -1;
+            ahead(from);
             const int64_t k = firstIn(from, std::min(from + kStepLines, Count));
             if (k >= 0)
                 return lineAt(k);
@@ -448,6 +463,7 @@ int32_t scan(const clsStringArray& Lines, const Matcher& M, int64_t First, int64
                 return;
             if (from % kStepLines == 0 && StepProgress(P, from))
                 return;
+            ahead(from);
             const int64_t to = std::min(from + kGroupLines, Count);
             const int64_t k = firstIn(from, to);
             if (k >= 0) {

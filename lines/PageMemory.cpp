@@ -54,6 +54,15 @@ void AdviseHugePages(void* Data, size_t Bytes) {
     (void)advise(Data, Bytes, MADV_HUGEPAGE);
 }
 
+void WillNeed(const void* Data, size_t Bytes) {
+    // The page the range starts in is wanted too. Where part of the range is
+    // not mapped the rest is still read in.
+    const uintptr_t page = PageSize();
+    const auto at = reinterpret_cast<uintptr_t>(Data);
+    const uintptr_t start = at & ~(page - 1);
+    (void)madvise(reinterpret_cast<void*>(start), at + Bytes - start, MADV_WILLNEED);
+}
+
 void Discard(void* Data, size_t Bytes) {
     (void)advise(Data, Bytes, MADV_DONTNEED);
 }

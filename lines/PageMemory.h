@@ -33,6 +33,8 @@ void* ReserveAligned(size_t Bytes);
 // Asks for large pages: one fault (and one page-table entry) for 2 MB
 // instead of 512, and fewer translation misses when the memory is walked.
 void AdviseHugePages(void* Data, size_t Bytes);
+// Asks for the pages (of a file mapping) to be read in now, in the background.
+void WillNeed(const void* Data, size_t Bytes);
 // Gives the pages back to the system; they read as zeros if touched again.
 void Discard(void* Data, size_t Bytes);
 // Faults the pages in for writing now, in one call; false where the kernel

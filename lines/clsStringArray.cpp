@@ -110,6 +110,11 @@ clsStringArray& clsStringArray::operator=(clsStringArray&& Other) noexcept {
     return *this;
 }
 
+bool clsStringArray::OnDisk() const {
+    return std::any_of(m_blocks.begin(), m_blocks.end(),
+                       [](const TextBlock& B) { return B.Memory.OnDisk(); });
+}
+
 void clsStringArray::releaseAll() {
     m_cellMemory = BigBuffer();
     m_cells = nullptr;

@@ -98,6 +98,8 @@ public:
     size_t StoredBytes() const { return m_stored; }
     // Bytes of the records of all lines.
     size_t LiveBytes() const { return m_live; }
+    // Whether some of its text lies on disk (a list larger than the memory left).
+    bool OnDisk() const;
 
     // ---- Reordering beside the list ---------------------------------------
     // Sort, ReverseSort, Shuffle and moving one line in two steps: the new
@@ -119,6 +121,9 @@ public:
         // sort under mode 0, its items in sorted order, laid out as cells
         // (last to first when descending) only when put in place.
         BigBuffer m_memory;
+        // An order worked out on disk: the lines themselves, their texts
+        // written anew in the new order (the list's own are then let go).
+        std::optional<BuiltLines> m_lines;
         bool m_sortItems = false;
         bool m_descending = false;
         size_t m_capacity = 0;
@@ -164,6 +169,13 @@ private:
     // A new order's storage, shaped as this list's cells, the sentinel set.
     LineOrder blankOrder() const;
     std::optional<LineOrder> binaryOrder(SortDirection Direction, Progress* P) const;
+    // Whether an order needing BytesPerLine of memory for every line is
+    // worked out on disk (the list lies there, or that memory is not left).
+    bool orderOnDisk(size_t BytesPerLine) const;
+    // Sort (mode 0) or, given the old index of the line at each new place,
+    // Shuffle of a list on disk, in runs that fit in memory (clsStringArrayOnDisk.cpp).
+    std::optional<LineOrder> sortedOnDisk(SortDirection Direction, Progress* P) const;
+    std::optional<LineOrder> shuffledOnDisk(Random& Generator, Progress* P) const;
     std::optional<LineOrder> textOrder(SortDirection Direction, Progress* P) const;
 
     // The cells: m_size lines and the sentinel at m_cells[m_head + m_size],

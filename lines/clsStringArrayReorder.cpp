@@ -4,6 +4,7 @@
 
 #include "lines/Progress.h"
 #include "lines/Random.h"
+#include "lines/ShufflePlan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +25,8 @@ constexpr int32_t kStepLines = int32_t(1) << 16;
 // so that their cells are on their way from memory when their turn comes;
 // the draws and the exchanges keep their order. False when P stopped it
 // half way (the cells and the generator are then neither before nor after).
-bool shuffleCells(Cell* c, int32_t n, Random& Generator, Progress* P) {
+// Cells, or anything else that stands for the lines in their order.
+template <class Slot> bool shuffleCells(Slot* c, int32_t n, Random& Generator, Progress* P) {
     if (n <= 0)
         return true;
     if (P)
@@ -59,16 +61,51 @@ bool shuffleCells(Cell* c, int32_t n, Random& Generator, Progress* P) {
 
 } // namespace
 
+bool shuffleplan::ShuffleIndexes(uint32_t* Indexes, int32_t Count, Random& Generator, Progress* P) {
+    for (int32_t i = 0; i < Count; ++i)
+        Indexes[i] = uint32_t(i);
+    return shuffleCells(Indexes, Count, Generator, P);
+}
+
+void shuffleplan::Invert(uint32_t* Indexes, int32_t Count) {
+    // Cycle by cycle: each entry takes the index that led to it, marked as
+    // done in its top bit (a count of lines never reaches it).
+    constexpr uint32_t kDone = uint32_t(1) << 31;
+    for (int32_t i = 0; i < Count; ++i) {
+        if (Indexes[i] & kDone)
+            continue;
+        uint32_t before = uint32_t(i);
+        uint32_t at = Indexes[i];
+        while (at != uint32_t(i)) {
+            const uint32_t next = Indexes[at];
+            Indexes[at] = before | kDone;
+            before = at;
+            at = next;
+        }
+        Indexes[i] = before | kDone;
+    }
+    for (int32_t i = 0; i < Count; ++i)
+        Indexes[i] &= ~kDone;
+}
+
 void clsStringArray::Shuffle() {
     Shuffle(EditorRandom());
 }
 
 void clsStringArray::Shuffle(Random& Generator) {
+    if (orderOnDisk(sizeof(Cell))) {
+        if (std::optional<LineOrder> order = shuffledOnDisk(Generator, nullptr))
+            Reorder(std::move(*order));
+        return;
+    }
     if (m_size > 0)
         shuffleCells(cells(), m_size, Generator, nullptr);
 }
 
 std::optional<clsStringArray::LineOrder> clsStringArray::ShuffledOrder(Random& Generator, Progress* P) const {
+    // A shuffle in memory makes a second array of cells.
+    if (orderOnDisk(sizeof(Cell)))
+        return shuffledOnDisk(Generator, P);
     LineOrder order = blankOrder();
     Cell* out = order.cells();
     std::copy_n(cells(), m_size, out);

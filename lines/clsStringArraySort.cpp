@@ -3,6 +3,7 @@
 #include "lines/clsStringArray.h"
 
 #include "lines/Progress.h"
+#include "lines/SortItems.h"
 #include "lines/TextKey.h"
 
 #include <algorithm>
@@ -56,14 +57,8 @@ clsStringArray::TextCompare& textCompare() {
 // lines that end inside the key first (shorter before longer) and sort the
 // others by their next four units. Finally the cells are gathered in item order.
 
-struct Item {
-    uint64_t key;
-    Cell cell;    // the line's record: the gathering needs nothing else
-    uint32_t len; // kLongLine: look at the record
-    uint32_t wide;
-};
-
-constexpr uint32_t kLongLine = UINT32_MAX;
+using sortitems::Item;
+using sortitems::kLongLine;
 
 struct SortPool;
 
@@ -306,6 +301,46 @@ size_t splitForThreads(Item* a, size_t n) {
 
 constexpr size_t kThreadedSortItems = size_t(1) << 17;
 
+} // namespace
+
+bool sortitems::Sort(Item* Items, size_t Count, Progress* P) {
+    Item* const items = Items;
+    const size_t n = Count;
+    t_placed = 0;
+    bool sorted = false;
+    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
+        // Each thread starts on one side of a pivot key (or the helper waits
+        // for runs when no split is balanced enough) and takes runs from
+        // the other when it runs out of work.
+        const size_t split = splitForThreads(items, n);
+        SortPool pool;
+        const BinarySorter shared{&pool, P};
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace([&] {
+                t_placed = 0;
+                pool.work(shared, {items + split, n - split, 0});
+            });
+        } catch (const std::system_error&) {
+            // No second thread: sort on this one.
+        }
+        if (helper) {
+            pool.work(shared, {items, split, 0});
+            helper->join();
+            if (pool.failure)
+                std::rethrow_exception(pool.failure);
+            sorted = true;
+        }
+    }
+    if (!sorted) {
+        BinarySorter{nullptr, P}.sort(items, n, 0);
+        flushPlaced(P);
+    }
+    return !IsCancelled(P);
+}
+
+namespace {
+
 // ---- Mode 1 ---------------------------------------------------------------
 
 int foldAscii(char16_t u) {
@@ -411,7 +446,12 @@ void clsStringArray::ReverseSort(int32_t lngCompare) {
 
 std::optional<clsStringArray::LineOrder>
 clsStringArray::SortedOrder(int32_t lngCompare, SortDirection Direction, Progress* P) const {
-    return lngCompare == 1 ? textOrder(Direction, P) : binaryOrder(Direction, P);
+    if (lngCompare == 1)
+        return textOrder(Direction, P);
+    // A sort in memory holds an item of every line beside the list.
+    if (orderOnDisk(sizeof(sortitems::Item)))
+        return sortedOnDisk(Direction, P);
+    return binaryOrder(Direction, P);
 }
 
 clsStringArray::LineOrder clsStringArray::blankOrder() const {
@@ -427,7 +467,15 @@ clsStringArray::LineOrder clsStringArray::blankOrder() const {
 }
 
 void clsStringArray::Reorder(LineOrder&& Order) {
-    if (!Order.m_memory.data() || Order.m_size != m_size)
+    if (Order.m_size != m_size)
+        return;
+    if (Order.m_lines) {
+        // The lines written anew in their order: the old texts go.
+        adopt(std::move(*Order.m_lines));
+        Order.m_lines.reset();
+        return;
+    }
+    if (!Order.m_memory.data())
         return;
     if (Order.m_sortItems) {
         // The items carry their cells: lay them out in the new order.
@@ -472,45 +520,12 @@ std::optional<clsStringArray::LineOrder> clsStringArray::binaryOrder(SortDirecti
         for (size_t i = from, to = std::min(n, from + size_t(kStepLines)); i < to; ++i) {
             if (i + kAhead < n)
                 __builtin_prefetch(c[i + kAhead]);
-            const LineView line = textrecord::ViewOf(c[i]);
-            items[i] = Item{textkey::KeyOf(line, 0), c[i],
-                            static_cast<uint32_t>(std::min<size_t>(line.size(), kLongLine)), line.IsWide()};
+            items[i] = sortitems::ItemOf(c[i]);
         }
     }
     if (StepProgress(P, int64_t(n)))
         return std::nullopt;
-    t_placed = 0;
-
-    bool sorted = false;
-    if (n >= kThreadedSortItems && std::thread::hardware_concurrency() > 1) {
-        // Each thread starts on one side of a pivot key (or the helper waits
-        // for runs when no split is balanced enough) and takes runs from
-        // the other when it runs out of work.
-        const size_t split = splitForThreads(items, n);
-        SortPool pool;
-        const BinarySorter shared{&pool, P};
-        std::optional<std::thread> helper;
-        try {
-            helper.emplace([&] {
-                t_placed = 0;
-                pool.work(shared, {items + split, n - split, 0});
-            });
-        } catch (const std::system_error&) {
-            // No second thread: sort on this one.
-        }
-        if (helper) {
-            pool.work(shared, {items, split, 0});
-            helper->join();
-            if (pool.failure)
-                std::rethrow_exception(pool.failure);
-            sorted = true;
-        }
-    }
-    if (!sorted) {
-        BinarySorter{nullptr, P}.sort(items, n, 0);
-        flushPlaced(P);
-    }
-    if (IsCancelled(P))
+    if (!sortitems::Sort(items, n, P))
         return std::nullopt;
 
     LineOrder order;

@@ -1,4 +1,4 @@
-#include "files/MemoryRoom.h"
+#include "lines/MemoryRoom.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 namespace rowsmith {
 
-namespace linefile {
+namespace memoryroom {
 
 namespace {
 
@@ -82,14 +82,6 @@ std::optional<uint64_t> leftUnder(const Hierarchy& H, const TextFileReader& Read
 
 } // namespace
 
-uint64_t MemoryToRead(uint64_t Size) {
-    return Size + Size / 4;
-}
-
-uint64_t MemoryToConvert(uint64_t Size) {
-    return 3 * Size + Size / 4;
-}
-
 std::optional<uint64_t> MemAvailable(std::string_view Meminfo) {
     for (const std::string_view line : linesOf(Meminfo)) {
         constexpr std::string_view kField = "MemAvailable:";
@@ -159,6 +151,6 @@ std::optional<uint64_t> MemoryLeft(const TextFileReader& Reader) {
     return left;
 }
 
-} // namespace linefile
+} // namespace memoryroom
 
 } // namespace rowsmith

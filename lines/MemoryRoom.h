@@ -1,9 +1,8 @@
 // How much memory the process may still take: the least of what the machine
 // has available (MemAvailable in /proc/meminfo) and what is left under the
 // limits of the process's control groups (cgroup v1 and v2, the group and
-// every group above it). A file is read only when it fits, so that a file
-// too big for the memory left gives a message instead of the kernel ending
-// the process with the document in it.
+// every group above it). What does not fit in it goes to disk (Storage.h),
+// so that the kernel never ends the process with the document in it.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +13,7 @@
 
 namespace rowsmith {
 
-namespace linefile {
-
-// What reading a file of Size bytes takes at the most (the lines held
-// compact, about a byte a file byte), and what it takes when its bytes are
-// held and converted as a whole (a file in another character set).
-uint64_t MemoryToRead(uint64_t Size);
-uint64_t MemoryToConvert(uint64_t Size);
+namespace memoryroom {
 
 // A file's text by its path, or none when it cannot be read.
 using TextFileReader = std::function<std::optional<std::string>(const std::string& Path)>;
@@ -36,6 +29,6 @@ std::optional<uint64_t> MemAvailable(std::string_view Meminfo);
 std::optional<uint64_t> CgroupValue(std::string_view Text);
 std::optional<uint64_t> StatField(std::string_view Stat, std::string_view Name);
 
-} // namespace linefile
+} // namespace memoryroom
 
 } // namespace rowsmith

@@ -1,0 +1,145 @@
+// Files larger than the memory left: read into storage on disk, with every
+// command and a save giving what they give in memory; a disk without room
+// is a message, and the document stays as it was.
+#include "files/ErrorText.h"
+#include "files/LineFile.h"
+#include "lines/Random.h"
+#include "lines/Storage.h"
+#include "tests/support/DiskStorage.h"
+#include "tests/support/SaveFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace rowsmith;
+
+TEST(FilesOnDisk, TheMessagesNameTheFileAndWhatItNeeds) {
+    linefile::FileError e{linefile::ErrorKind::OutOfMemory, ENOMEM};
+    e.Needed = 1250000001;
+    e.Available = 300000000;
+    EXPECT_EQ(linefile::DescribeError(e, "/data/big.txt", linefile::FileAccess::Reading),
+              "ファイル「/data/big.txt」を開けませんでした。\nメモリが足りません。このファイルを開くには約 "
+              "1,251 MB "
+              "必要です（残りは約 300 MB）。");
+    linefile::FileError full{linefile::ErrorKind::NoRoom, ENOSPC};
+    full.Needed = 20000000000;
+    full.Available = 2000000000;
+    full.DiskAvailable = 1500000000;
+    full.Folder = "/home/u/.cache/rowsmith";
+    EXPECT_EQ(linefile::DescribeError(full, "/data/huge.txt", linefile::FileAccess::Reading),
+              "ファイル「/data/huge.txt」を開けませんでした。\nメモリもディスクの空き容量も足りません。"
+              "このファイルには約 20,000 MB 必要です（メモリの残りは約 2,000 MB、「/home/u/.cache/rowsmith」"
+              "の空きは約 1,500 MB）。");
+}
+
+namespace {
+
+using testtext::Lines;
+
+// A file of every kind of line: ASCII, Japanese, emoji (surrogate pairs),
+// empty lines, CR LF and LF endings, and one line longer than the window
+// through which a block on disk is written.
+std::string varied(size_t Lines) {
+    std::string out;
+    uint64_t x = 12345;
+    for (size_t i = 0; i < Lines; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        switch ((x >> 33) % 6) {
+        case 0:
+            out += "line " + std::to_string(x % 100000) + " of plain text";
+            break;
+        case 1:
+            out += "日本語の行 " + std::to_string(x % 977);
+            break;
+        case 2:
+            out += "emoji \xF0\x9F\x92\x80 " + std::to_string(x % 31);
+            break;
+        case 3:
+            break; // empty
+        case 4:
+            out += std::string((x >> 20) % 300, char('a' + x % 26));
+            break;
+        default:
+            out += "2024-05-17 12:00:" + std::to_string(x % 60) + " [INFO] worker";
+            break;
+        }
+        out += (x & 1) ? "\r\n" : "\n";
+        if (i == Lines / 2)
+            out += std::string(9 << 20, 'L') + "\xC3\xA9" + std::string(1 << 20, 'M') + "\n";
+    }
+    return out;
+}
+
+struct Opened {
+    clsStringArray Lines;
+    linefile::Codec ReadIn;
+};
+
+Opened open(const std::string& Path) {
+    Opened o;
+    const linefile::FileError e = linefile::ReadLineFile(Path, linefile::Codec(), o.Lines, &o.ReadIn);
+    EXPECT_FALSE(e) << "open " << int(e.Kind) << " errno " << e.Errno;
+    return o;
+}
+
+} // namespace
+
+TEST(FilesOnDisk, EveryCommandAndTheSaveGiveWhatTheyGiveInMemory) {
+    testtext::SaveFolder folder("rowsmith-disk");
+    const std::string path = folder.Path("big.txt");
+    testtext::spit(path, varied(60000));
+    Opened inMemory = open(path);
+    ASSERT_FALSE(inMemory.Lines.OnDisk());
+
+    testtext::DiskStorage disk(1 << 20);        // a megabyte of memory left: the file goes to disk
+    storage::testing::SetWorkingBytes(1 << 20); // and a sort or a shuffle works in many runs
+    Opened onDisk = open(path);
+    ASSERT_TRUE(onDisk.Lines.OnDisk());
+    EXPECT_EQ(testtext::contents(onDisk.Lines), testtext::contents(inMemory.Lines));
+    EXPECT_EQ(disk.Names(), 0u);
+
+    const auto both = [&](const auto& Command) {
+        Command(inMemory.Lines);
+        Command(onDisk.Lines);
+        ASSERT_EQ(testtext::contents(onDisk.Lines), testtext::contents(inMemory.Lines));
+    };
+    both([](clsStringArray& L) { L.Insert(1000, u"新しい行 inserted"); });
+    both([](clsStringArray& L) { L.Delete(30000); });
+    both([](clsStringArray& L) { L.SetElement(5, u"edited \U0001F600"); });
+    both([](clsStringArray& L) { L.Sort(0); });
+    both([](clsStringArray& L) { L.ReverseSort(0); });
+    both([](clsStringArray& L) {
+        Random r;
+        L.Shuffle(r);
+    });
+    both([](clsStringArray& L) {
+        if (std::optional<clsStringArray::LineOrder> order = L.MovedOrder(L.GetSize() - 1, 0))
+            L.Reorder(std::move(*order));
+    });
+    both([](clsStringArray& L) { L.Push(u"last"); });
+
+    const std::string a = folder.Path("a.txt"), b = folder.Path("b.txt");
+    ASSERT_FALSE(linefile::WriteLineFile(a, inMemory.Lines, inMemory.ReadIn));
+    ASSERT_FALSE(linefile::WriteLineFile(b, onDisk.Lines, onDisk.ReadIn));
+    EXPECT_TRUE(testtext::slurp(a) == testtext::slurp(b)) << "the saved bytes differ";
+    EXPECT_EQ(disk.Names(), 0u);
+}
+
+TEST(FilesOnDisk, ADiskThatFillsUpWhileOpeningIsAMessageAndTheDocumentStays) {
+    testtext::SaveFolder folder("rowsmith-disk");
+    const std::string path = folder.Path("big.txt");
+    testtext::spit(path, varied(20000));
+    testtext::DiskStorage disk(1 << 20);
+    clsStringArray lines = testtext::make({u"the document", u"as it was"});
+    for (int after : {0, 1, 3}) {
+        SCOPED_TRACE(after);
+        storage::testing::FailReserve(ENOSPC, 1, after);
+        const linefile::FileError e = linefile::ReadLineFile(path, linefile::Codec(), lines);
+        EXPECT_EQ(e.Kind, linefile::ErrorKind::NoRoom);
+        EXPECT_EQ(e.Needed, testtext::slurp(path).size() * 5 / 4);
+        EXPECT_EQ(testtext::contents(lines), (Lines{u"the document", u"as it was"}));
+    }
+    EXPECT_EQ(disk.Names(), 0u);
+}
