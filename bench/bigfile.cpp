@@ -20,6 +20,10 @@
 //
 // Open, sort and save count their work on a progress that another thread
 // reads ten times a second and could cancel, as they do under the window.
+//
+// With RS_BENCH_DROP_CACHES=1 (root), the page cache is written back and
+// dropped after the file is opened, before the operation timed: the
+// operation then reads from the disk, as its reference does.
 #include "files/LineFile.h"
 #include "lines/LineSearch.h"
 #include "lines/Progress.h"
@@ -263,6 +267,15 @@ clsStringArray openFile(const char* Path) {
     return lines;
 }
 
+// Makes the next read come from the disk (see RS_BENCH_DROP_CACHES).
+void dropCaches() {
+    const char* drop = std::getenv("RS_BENCH_DROP_CACHES");
+    if (!drop || std::strcmp(drop, "1") != 0)
+        return;
+    ::sync();
+    std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+}
+
 void sortLines(clsStringArray& Lines, clsStringArray::SortDirection Direction) {
     Followed progress;
     std::optional<clsStringArray::LineOrder> order = Lines.SortedOrder(0, Direction, progress.P());
@@ -362,18 +375,20 @@ int main(int argc, char** argv) {
         clsStringArray lines = openFile(path);
         const double seconds = since(t0);
         const double bytes = double(fileSize(path));
-        std::printf("open %.4f\nlines %d\npeak %.3f\nheld %.3f\n", seconds, lines.GetSize(),
+        std::printf("open %.4f\nlines %d\npeak %.3f\nheld %.3f\nondisk %d\n", seconds, lines.GetSize(),
                     double(statusKb("VmHWM:") - base) * 1024 / bytes,
-                    double(statusKb("VmRSS:") - base) * 1024 / bytes);
+                    double(statusKb("VmRSS:") - base) * 1024 / bytes, lines.OnDisk() ? 1 : 0);
     } else if (cmd == "sort") {
         clsStringArray lines = openFile(path);
         const bool desc = arg && std::strcmp(arg, "desc") == 0;
+        dropCaches();
         const auto t0 = Clock::now();
         sortLines(lines, desc ? clsStringArray::SortDirection::Descending
                               : clsStringArray::SortDirection::Ascending);
         std::printf("sort %.4f\n", since(t0));
     } else if (cmd == "shuffle") {
         clsStringArray lines = openFile(path);
+        dropCaches();
         const auto t0 = Clock::now();
         lines.Shuffle();
         std::printf("shuffle %.4f\n", since(t0));
@@ -382,6 +397,7 @@ int main(int argc, char** argv) {
             fail("no needle");
         const std::u16string needle = widen(arg);
         clsStringArray lines = openFile(path);
+        dropCaches();
         auto t0 = Clock::now();
         const int32_t found = linesearch::FindDown(lines, -1, needle);
         std::printf("search %.4f\nfound %d\n", since(t0), found);
@@ -398,12 +414,17 @@ int main(int argc, char** argv) {
             fail("no output file");
         clsStringArray lines = openFile(path);
         const std::string order = argc > 4 ? argv[4] : "";
+        dropCaches();
+        const auto r0 = Clock::now();
         if (order == "sorted")
             sortLines(lines, clsStringArray::SortDirection::Ascending);
         else if (order == "shuffled")
             lines.Shuffle();
         else if (!order.empty())
             fail("unknown order");
+        std::printf("reorder %.4f\n", since(r0));
+        if (!order.empty())
+            dropCaches();
         const auto t0 = Clock::now();
         double firstMove = -1;
         if (saveLines(arg, lines, &firstMove))
@@ -432,5 +453,7 @@ int main(int argc, char** argv) {
     } else {
         fail("unknown command");
     }
+    // The most memory resident at once, its pages on disk included (MB).
+    std::printf("vmhwm %.1f\n", double(statusKb("VmHWM:")) / 1024);
     return 0;
 }

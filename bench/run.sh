@@ -17,6 +17,11 @@
 #   RS_BENCH_LIMIT_MB  largest file size tried under the memory limit (default
 #                    6000; 0 skips that row, which needs root and the cgroup
 #                    v1 memory controller)
+#   RS_BENCH_DISK_MB size in MB of the files larger than the memory (default
+#                    8000, under a limit of 2 GiB; then a file of twice that
+#                    size under 4 GiB); 0 skips that section, which needs root,
+#                    the cgroup v1 memory controller and about 6 times the
+#                    size in free disk
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-}
@@ -24,6 +29,7 @@ sizes=${RS_BENCH_SIZES:-100 1000}
 reps_small=${RS_BENCH_REPS:-5}
 reps_big=${RS_BENCH_BIGREPS:-1}
 limit_max_mb=${RS_BENCH_LIMIT_MB:-6000}
+disk_mb=${RS_BENCH_DISK_MB:-8000}
 
 # shellcheck source=../scripts/deps.sh
 source scripts/deps.sh
@@ -281,6 +287,103 @@ if ((limit_max_mb > 0)) && [[ -w $cgroup_root ]]; then
   # Ours must open at least what vim opens: vim's size over ours at most 1.
   row "largest file within 4 GiB (MB)" "$ours" "vim" "$vim_mb" "$(ratio "$vim_mb" "$ours")" 1.0
   rm -f "$work/limit-big.txt" "$work/limit-probe.txt"
+fi
+
+# ---- files larger than the memory ------------------------------------------
+# Files of $disk_mb MB, mixed and Japanese text, under a memory cgroup of
+# 2 GiB: the lines then lie on disk, in the spill folder ($XDG_CACHE_HOME,
+# set to the same disk as the files). Every row is timed against its
+# reference under the same limit, the page cache written back and dropped
+# before each, so that both read from the disk. Then a file of twice the size
+# under 4 GiB, beside vim's largest file under 4 GiB.
+if ((disk_mb > 0)) && [[ -w $cgroup_root ]]; then
+  export XDG_CACHE_HOME=$work/cache
+  mkdir -p "$XDG_CACHE_HOME"
+  drop() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+  }
+  peak_mb=0 # the most resident memory of our tool, in MB
+  killed=0
+  # limited MB CMD...: runs CMD in a memory cgroup of MB megabytes, its output
+  # printed; keeps our tool's peak (its "vmhwm" line) and counts a run the
+  # limit killed.
+  limited() {
+    local mb=$1 group rc=0 used
+    shift
+    group=$cgroup_root/rowsmith-bench-disk-$$
+    mkdir -p "$group"
+    echo $((mb << 20)) >"$group/memory.limit_in_bytes"
+    (echo "$BASHPID" >"$group/cgroup.procs" && exec "$@") >"$work/limited.out" || rc=$?
+    cat "$work/limited.out"
+    used=$(awk '$1 == "vmhwm" { print int($2) }' "$work/limited.out")
+    ((${used:-0} > peak_mb)) && peak_mb=$used
+    ((rc == 137)) && killed=$((killed + 1))
+    rmdir "$group" 2>/dev/null || true
+    return "$rc"
+  }
+  # Seconds of a command run within the limit, the cache dropped first.
+  limited_wall() {
+    local mb=$1 a b
+    shift
+    drop
+    a=$(now)
+    limited "$mb" "$@" >/dev/null 2>&1 || true
+    b=$(now)
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'
+  }
+  # Field KEY of our tool run within the limit, the cache dropped after the open.
+  ours_field() {
+    local mb=$1 key=$2
+    shift 2
+    drop
+    RS_BENCH_DROP_CACHES=1 limited "$mb" "$tool" "$@" 2>/dev/null | awk -v k="$key" '$1 == k { print $2; exit }'
+  }
+  for kind in mixed japanese; do
+    file=$work/disk-$kind.txt
+    out=$work/disk-out.txt
+    if [[ $kind == mixed ]]; then "$tool" gen "$file" "$disk_mb"; else "$tool" genja "$file" "$disk_mb"; fi
+    header "$kind text larger than the memory: $(stat -c %s "$file") bytes under a limit of 2 GiB"
+    drop
+    o=$(limited 2048 "$tool" open "$file" 2>&1) || true
+    ours=$(awk '$1 == "open" { print $2 }' <<<"$o")
+    [[ $(awk '$1 == "ondisk" { print $2 }' <<<"$o") == 1 ]] || echo "   WARNING: the lines were not on disk"
+    ref=$(limited_wall 2048 sh -c 'cat "$1" >"$2"' sh "$file" "$out")
+    rm -f "$out"
+    row "open" "$ours" "cat FILE > COPY" "$ref" "$(ratio "$ours" "$ref")" 1.5
+    ours=$(ours_field 2048 search search "$file" "$needle")
+    ref=$(LC_ALL=C limited_wall 2048 grep -F -c "$needle" "$file")
+    row "search, no match" "$ours" "grep -F -c" "$ref" "$(ratio "$ours" "$ref")" 1.2
+    ours=$(ours_field 2048 sort sort "$file")
+    ref=$(LC_ALL=C limited_wall 2048 sort -S 1G -T "$work" "$file" -o "$out")
+    rm -f "$out"
+    row "sort" "$ours" "LC_ALL=C sort -S 1G" "$ref" "$(ratio "$ours" "$ref")" 1.0
+    plain=$(ours_field 2048 save save "$file" "$out")
+    ref=$(limited_wall 2048 sh -c 'cp "$1" "$2" && sync "$2"' sh "$file" "$out")
+    row "save in file order" "$plain" "cp + sync" "$ref" "$(ratio "$plain" "$ref")" 1.5
+    drop
+    o=$(RS_BENCH_DROP_CACHES=1 limited 2048 "$tool" save "$file" "$out" sorted 2>/dev/null) || true
+    sorted_save=$(awk '$1 == "save" { print $2 }' <<<"$o")
+    sort_save=$(awk '$1 == "save" { s += $2 } $1 == "reorder" { s += $2 } END { printf "%.4f", s }' <<<"$o")
+    row "save after Sort" "$sorted_save" "save in file order" "$plain" "$(ratio "$sorted_save" "$plain")" 1.3
+    drop
+    o=$(RS_BENCH_DROP_CACHES=1 limited 2048 "$tool" save "$file" "$out" shuffled 2>/dev/null) || true
+    shuffle_save=$(awk '$1 == "save" { s += $2 } $1 == "reorder" { s += $2 } END { printf "%.4f", s }' <<<"$o")
+    row "shuffle + save" "$shuffle_save" "sort + save" "$sort_save" "$(ratio "$shuffle_save" "$sort_save")" 1.5
+    rm -f "$out" "$file"
+  done
+  row "peak resident memory within 2 GiB (MB)" "$peak_mb" "-" "-" "$peak_mb" 2048
+  big_mb=$((2 * disk_mb))
+  "$tool" gen "$work/disk-big.txt" "$big_mb"
+  peak_mb=0
+  drop
+  if limited 4096 "$tool" open "$work/disk-big.txt" >/dev/null 2>&1; then opened=$big_mb; else opened=0; fi
+  rm -f "$work/disk-big.txt"
+  row "$big_mb MB file within 4 GiB (MB)" "$opened" "vim's largest" "${vim_mb:--}" \
+    "$(ratio "$big_mb" "$((opened > 0 ? opened : 1))")" 1.0
+  row "peak resident memory within 4 GiB (MB)" "$peak_mb" "-" "-" "$peak_mb" 4096
+  row "runs killed by the limit" "$killed" "-" "-" "$killed" 0
+  unset XDG_CACHE_HOME
 fi
 
 # ---- repaint ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "files/LineFile.h"
 #include "inputbox/modInputBoxEx.h"
 
+#include "lines/Storage.h"
 #include "platform/AppInfo.h"
 #include "platform/MsgBox.h"
 #include "view/ListAccessible.h"
@@ -302,16 +303,31 @@ bool FormMain::runWork(Progress& P, const QString& Text, const QString& Failed, 
     if (done || P.IsCancelled()) // a cancel drops the work, whatever it came to
         return done;
     // The work only read the document, so the document is as it was.
-    QString reason = QStringLiteral("予期しないエラーが発生しました。");
+    platform::MsgBox(this, Failed + failureReason(failure));
+    return false;
+}
+
+QString FormMain::failureReason(const std::exception_ptr& Failure) {
     try {
-        if (failure)
-            std::rethrow_exception(failure);
+        if (Failure)
+            std::rethrow_exception(Failure);
+    } catch (const storage::NoRoom&) {
+        return QStringLiteral("メモリもディスクの空き容量も足りません。");
     } catch (const std::bad_alloc&) {
-        reason = QStringLiteral("メモリが足りません。");
+        return QStringLiteral("メモリが足りません。");
     } catch (...) {
     }
-    platform::MsgBox(this, Failed + reason);
-    return false;
+    return QStringLiteral("予期しないエラーが発生しました。");
+}
+
+void FormMain::guarded(const QString& Failed, const std::function<void()>& Command) {
+    // A change of the lines that cannot have the memory (or the disk) it needs
+    // leaves them as they were.
+    try {
+        Command();
+    } catch (...) {
+        platform::MsgBox(this, Failed + failureReason(std::current_exception()));
+    }
 }
 
 void FormMain::DrawLines() {

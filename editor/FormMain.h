@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +157,11 @@ private:
     // the document. False when it was cancelled or failed: the command then
     // does nothing more. A failure (an exception, or work that ended
     // without being done) is shown as Failed followed by its reason.
+    // Runs a command that changes the lines; a failure (no memory or disk
+    // left) is a message beginning with Failed, the lines as they were.
+    void guarded(const QString& Failed, const std::function<void()>& Command);
+    // What a message says of the failure of a piece of work.
+    static QString failureReason(const std::exception_ptr& Failure);
     bool runWork(Progress& P, const QString& Text, const QString& Failed, int64_t Amount, int64_t Threshold,
                  const std::function<void()>& Work);
     void sortLines(rowsmith::SortOrder Order);

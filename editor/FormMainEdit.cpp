@@ -25,6 +25,7 @@ const QString kMoving = QStringLiteral("行を移動しています…");
 const QString kSortFailed = QStringLiteral("並べ替えできませんでした。");
 const QString kShuffleFailed = QStringLiteral("シャッフルできませんでした。");
 const QString kMoveFailed = QStringLiteral("行を移動できませんでした。");
+const QString kEditFailed = QStringLiteral("行を変更できませんでした。");
 } // namespace
 
 void FormMain::updateView(ViewUpdate Update) {
@@ -54,31 +55,32 @@ void FormMain::mnuEditEdit_Click() {
                                 ? QString::fromUtf16(line.Wide(), length)
                                 : QString::fromLatin1(reinterpret_cast<const char*>(line.Narrow()), length);
     const QString answer = modInputBoxEx::InputBoxEx(QStringLiteral("新しい値は？"), QString(), current);
-    updateView(linecommands::Edit(Lines, SelectedIndex, answer.toStdU16String()));
+    guarded(kEditFailed,
+            [&] { updateView(linecommands::Edit(Lines, SelectedIndex, answer.toStdU16String())); });
 }
 
 void FormMain::mnuEditAddBefore_Click() {
     const std::u16string v = GetAddValue();
-    updateView(linecommands::AddBefore(Lines, SelectedIndex, v));
+    guarded(kEditFailed, [&] { updateView(linecommands::AddBefore(Lines, SelectedIndex, v)); });
 }
 
 void FormMain::mnuEditAddAfter_Click() {
     const std::u16string v = GetAddValue();
-    updateView(linecommands::AddAfter(Lines, SelectedIndex, v));
+    guarded(kEditFailed, [&] { updateView(linecommands::AddAfter(Lines, SelectedIndex, v)); });
 }
 
 void FormMain::mnuEditAddFirst_Click() {
     const std::u16string v = GetAddValue();
-    updateView(linecommands::AddFirst(Lines, SelectedIndex, v));
+    guarded(kEditFailed, [&] { updateView(linecommands::AddFirst(Lines, SelectedIndex, v)); });
 }
 
 void FormMain::mnuEditAddLast_Click() {
     const std::u16string v = GetAddValue();
-    updateView(linecommands::AddLast(Lines, SelectedIndex, v));
+    guarded(kEditFailed, [&] { updateView(linecommands::AddLast(Lines, SelectedIndex, v)); });
 }
 
 void FormMain::mnuEditDelete_Click() {
-    updateView(linecommands::Delete(Lines, SelectedIndex));
+    guarded(kEditFailed, [&] { updateView(linecommands::Delete(Lines, SelectedIndex)); });
 }
 
 void FormMain::mnuEditMoveUp_Click() {
@@ -102,7 +104,8 @@ void FormMain::moveLine(std::optional<linecommands::MovePlan> (*Plan)(const clsS
                  [&] { plan = Plan(Lines, SelectedIndex, &progress); }) ||
         !plan)
         return;
-    updateView(linecommands::CommitMove(Lines, SelectedIndex, std::move(*plan)));
+    guarded(kMoveFailed,
+            [&] { updateView(linecommands::CommitMove(Lines, SelectedIndex, std::move(*plan))); });
 }
 
 void FormMain::mnuEditMoveFirst_Click() {
@@ -120,7 +123,7 @@ void FormMain::sortLines(SortOrder Order) {
                  [&] { sorted = linecommands::PlanSort(Lines, Order, &progress); }) ||
         !sorted)
         return;
-    updateView(linecommands::CommitSort(Lines, std::move(*sorted)));
+    guarded(kSortFailed, [&] { updateView(linecommands::CommitSort(Lines, std::move(*sorted))); });
 }
 
 void FormMain::mnuEditSort_Click() {
@@ -138,7 +141,8 @@ void FormMain::mnuSortShuffle_Click() {
                  [&] { plan = linecommands::PlanShuffle(Lines, EditorRandom(), &progress); }) ||
         !plan)
         return;
-    updateView(linecommands::CommitShuffle(Lines, EditorRandom(), std::move(*plan)));
+    guarded(kShuffleFailed,
+            [&] { updateView(linecommands::CommitShuffle(Lines, EditorRandom(), std::move(*plan))); });
 }
 
 } // namespace rowsmith

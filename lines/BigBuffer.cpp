@@ -20,8 +20,6 @@ namespace rowsmith {
 namespace {
 
 constexpr size_t kMapBytes = size_t(1) << 20;
-// Growth from which the memory left is looked at before it is taken.
-constexpr size_t kCheckBytes = size_t(64) << 20;
 
 // Whether Bytes of a buffer that now holds Held bytes in memory should lie on disk.
 bool belongsOnDisk(size_t Held, size_t Bytes) {
@@ -29,7 +27,7 @@ bool belongsOnDisk(size_t Held, size_t Bytes) {
         return false;
     if (rowsmith::storage::DiskPreferred())
         return true;
-    return Bytes >= Held + kCheckBytes && !rowsmith::storage::FitsInMemory(Bytes - Held);
+    return Bytes > Held && !rowsmith::storage::FitsInMemory(Bytes - Held);
 }
 
 } // namespace
@@ -216,6 +214,11 @@ void BigBuffer::WillNeed(size_t From, size_t To) const {
     (void)madvise(m_data + start, To - start, MADV_WILLNEED);
 }
 
+void BigBuffer::FetchOnlyWhatIsTouched() const {
+    if (OnDisk())
+        (void)madvise(m_data, RoundUp(m_size), MADV_RANDOM);
+}
+
 void BigBuffer::Write(size_t Offset, const void* Data, size_t Count) {
     if (!OnDisk()) {
         std::memcpy(m_data + Offset, Data, Count);
@@ -241,8 +244,10 @@ void BigBuffer::WriteBehind(size_t From, size_t To) {
     if (!OnDisk())
         return;
     To = std::min(To, m_size);
-    // What is written back this far behind the writer is waited for.
-    constexpr size_t kLag = size_t(64) << 20;
+    // What is written back this far behind the writer is waited for: dirty
+    // pages cannot be given back until then, so they are kept to a part of
+    // what the work may hold in memory.
+    const size_t kLag = std::min(size_t(64) << 20, rowsmith::storage::WorkingBytes() / 4);
     if (To > From)
         (void)::sync_file_range(m_fd, off_t(From), off_t(To - From), SYNC_FILE_RANGE_WRITE);
     if (From > m_settled + kLag) {

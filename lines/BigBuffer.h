@@ -70,6 +70,11 @@ public:
     // asks the kernel to read the pages of [From, To) in now, in the
     // background, ahead of their use;
     void WillNeed(size_t From, size_t To) const;
+    // makes a page fault read that page alone, not the pages around it
+    // too: for a buffer read in many places at once by a reader that asks
+    // for what it needs ahead itself (WillNeed), where the kernel's own
+    // reading around every fault would push out what was asked for;
+    void FetchOnlyWhatIsTouched() const;
     // writes Count bytes at Offset through the file, without faulting its
     // pages in one at a time (elsewhere: copies them);
     void Write(size_t Offset, const void* Data, size_t Count);

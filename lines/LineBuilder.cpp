@@ -1,5 +1,7 @@
 #include "lines/LineBuilder.h"
 
+#include "lines/Storage.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,8 +17,12 @@ constexpr size_t kMinBlockBytes = size_t(64) << 10;
 constexpr size_t kMinCells = 64;
 // Stores of the decoder's loop may run this far past what counts.
 constexpr size_t kRunAhead = 64;
-// The window in memory through which a block on disk is written.
+// The window in memory through which a block on disk is written: at most
+// this, and a part of what work on disk may hold in memory.
 constexpr size_t kWindowBytes = size_t(8) << 20;
+size_t windowBytes() {
+    return std::min(kWindowBytes, std::max(size_t(256) << 10, storage::WorkingBytes() / 8));
+}
 // The window's bytes go to the block in pieces that start this aligned, so
 // that a text of two-byte units keeps its even address.
 constexpr size_t kWindowAlign = 16;
@@ -41,6 +47,16 @@ void LineBuilder::roomForCells(size_t More) {
         m_cellLimit = cellBase() + capacity;
     }
     const size_t want = (count + More) * sizeof(Cell);
+    if (m_cells.OnDisk()) {
+        // Cells on disk are written through their mapping: what is written
+        // goes back to disk behind the writer, a step at a time.
+        const size_t written = count * sizeof(Cell);
+        if (written >= m_cellsPopulated + kPopulateStep) {
+            m_cells.WriteBehind(m_cellsPopulated, written);
+            m_cellsPopulated = written;
+        }
+        return;
+    }
     if (want > m_cellsPopulated) {
         const size_t to = std::min(m_cells.size(), std::max(want, m_cellsPopulated + kPopulateStep));
         m_cells.Populate(m_cellsPopulated, to);
@@ -66,7 +82,10 @@ void LineBuilder::closeBlock() {
 void LineBuilder::aimWindow(size_t Offset, const uint8_t* From, size_t Partial, size_t MinBytes) {
     const BigBuffer& block = m_blocks.back().Memory;
     const size_t room = block.size() - Offset;
-    const size_t want = std::min(room, std::max({kWindowBytes, 2 * Partial + kRunAhead, Partial + MinBytes}));
+    if (m_windowBytes == 0)
+        m_windowBytes = windowBytes();
+    const size_t want =
+        std::min(room, std::max({m_windowBytes, 2 * Partial + kRunAhead, Partial + MinBytes}));
     if (m_window.size() < want) {
         // The line in progress may lie in the old window: it is copied before that goes.
         BigBuffer grown(want, BigBuffer::InMemory::Always);

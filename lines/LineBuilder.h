@@ -127,11 +127,12 @@ private:
     // where its first byte goes, and the distance from a byte in the window
     // to its place in the block (0 for a block in memory).
     BigBuffer m_window;
+    size_t m_windowBytes = 0; // its size, chosen when the first block on disk comes
     size_t m_windowAt = 0;
     uintptr_t m_shift = 0;
 
     BigBuffer m_cells;
-    size_t m_cellsPopulated = 0; // bytes of cells faulted in ahead
+    size_t m_cellsPopulated = 0; // bytes of cells faulted in ahead (on disk: written back)
     Cell* m_cellAt = nullptr;
     Cell* m_cellLimit = nullptr;
 

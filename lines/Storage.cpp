@@ -23,11 +23,12 @@ namespace {
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kRamfsMagic = 0x858458f6;
 
-// Room kept in memory for everything but the large arrays.
+// Room kept in memory for everything but the large arrays: this much, or
+// half of what is left when that is less.
 constexpr uint64_t kKeepInMemory = uint64_t(128) << 20;
 
 // The share of the memory left that work on a list on disk holds at once, and its bounds.
-constexpr uint64_t kMinWorkingBytes = uint64_t(64) << 20;
+constexpr uint64_t kMinWorkingBytes = uint64_t(16) << 20;
 constexpr uint64_t kMaxWorkingBytes = uint64_t(512) << 20;
 
 std::atomic<int> g_onDisk{0};
@@ -149,7 +150,7 @@ std::optional<uint64_t> MemoryLeft() {
 
 bool FitsInMemory(uint64_t Bytes) {
     const std::optional<uint64_t> left = MemoryLeft();
-    return !left || (*left > kKeepInMemory && Bytes <= *left - kKeepInMemory);
+    return !left || Bytes + std::min(kKeepInMemory, *left / 2) <= *left;
 }
 
 size_t WorkingBytes() {

@@ -215,12 +215,14 @@ Cell clsStringArray::storeText(const LineView& Text) {
 
 // Takes over lines built elsewhere; cells get room for the sentinel.
 void clsStringArray::adopt(BuiltLines&& Built) {
-    releaseAll();
     if (Built.Count == 0) {
+        releaseAll();
         InitSize(0);
         return;
     }
+    // Room for the sentinel before anything is let go: a failure leaves the list as it was.
     Built.Cells.Resize((Built.Count + 1) * sizeof(Cell));
+    releaseAll();
     m_cellMemory = std::move(Built.Cells);
     m_cells = reinterpret_cast<Cell*>(m_cellMemory.data());
     m_capacity = Built.Count + 1;

@@ -35,25 +35,30 @@ constexpr size_t kStepLines = size_t(1) << 16;
 constexpr int32_t kMinLines = 2;
 
 // Reads a stream of bytes ahead of a walk through it, and gives back to the
-// disk what the walk has left behind: the texts or the cells of one run.
+// disk what the walk has left behind: the texts, the cells or the places of
+// one run.
 class Stream {
 public:
     // Ahead: how far ahead to read. Discard(From, To) gives bytes back.
     Stream(uintptr_t Ahead, std::function<void(uintptr_t, uintptr_t)> Discard)
         : m_ahead(Ahead), m_discard(std::move(Discard)) {}
 
-    void At(const void* Where) {
+    // The walk is about to read at Where: what follows is asked for.
+    void Ask(const void* Where) {
         const auto at = reinterpret_cast<uintptr_t>(Where);
-        if (at < m_start || at > m_askedTo + m_ahead) {
-            // The first byte, or a jump to another block: a new stretch.
-            m_start = m_given = at;
-            m_askedTo = at;
-        }
+        if (at < m_askedFrom || at > m_askedTo + m_ahead) // the first byte, or a jump to another block
+            m_askedFrom = m_askedTo = at;
         if (at + m_ahead / 2 > m_askedTo) {
             pagememory::WillNeed(reinterpret_cast<void*>(m_askedTo), m_ahead);
             m_askedTo += m_ahead;
         }
-        if (at > m_given + kGiveBack) {
+    }
+    // Nothing before Where is read again.
+    void Done(const void* Where) {
+        const auto at = reinterpret_cast<uintptr_t>(Where);
+        if (at < m_given || m_given == 0) {
+            m_given = at;
+        } else if (at > m_given + kGiveBack) {
             m_discard(m_given, at);
             m_given = at;
         }
@@ -63,7 +68,7 @@ private:
     static constexpr uintptr_t kGiveBack = uintptr_t(16) << 20;
     uintptr_t m_ahead;
     std::function<void(uintptr_t, uintptr_t)> m_discard;
-    uintptr_t m_start = 0;
+    uintptr_t m_askedFrom = 0;
     uintptr_t m_askedTo = 0;
     uintptr_t m_given = 0;
 };
@@ -161,27 +166,44 @@ std::optional<BuiltLines> mergeRuns(Runs& Runs, const Ranking& R, Progress* P) {
         uint64_t key;
         LineView text;
     };
+    // Every run is read ahead by the merge itself.
+    for (const TextBlock& b : in.Blocks)
+        b.Memory.FetchOnlyWhatIsTouched();
+    in.Cells.FetchOnlyWhatIsTouched();
+    Runs.Places.FetchOnlyWhatIsTouched();
     std::vector<Head> heads;
-    std::vector<Stream> texts, cellStreams;
+    std::vector<Stream> texts, cellStreams, placeStreams;
     const auto giveTexts = [&in](uintptr_t From, uintptr_t To) { discardIn(in.Blocks, From, To); };
-    const auto giveCells = [&in](uintptr_t From, uintptr_t To) {
-        const auto base = reinterpret_cast<uintptr_t>(in.Cells.data());
-        in.Cells.Discard(From - base, To - base);
+    const auto giveBack = [](BigBuffer& B) {
+        return [&B](uintptr_t From, uintptr_t To) {
+            const auto base = reinterpret_cast<uintptr_t>(B.data());
+            B.Discard(From - base, To - base);
+        };
     };
     // The runs are read ahead, together about as much as one of them held in memory.
     const uintptr_t ahead = std::clamp<uintptr_t>(storage::WorkingBytes() / (2 * k), 256 << 10, 8 << 20);
     for (size_t r = 0, start = 0; r < k; start = Runs.Ends[r++]) {
         heads.push_back({start, Runs.Ends[r], 0, {}});
         texts.emplace_back(ahead, giveTexts);
-        cellStreams.emplace_back(ahead / 4, giveCells);
+        cellStreams.emplace_back(ahead / 4, giveBack(in.Cells));
+        placeStreams.emplace_back(ahead / 8, giveBack(Runs.Places));
     }
     const auto load = [&](size_t Run) {
         Head& h = heads[Run];
-        cellStreams[Run].At(cells + h.at);
+        cellStreams[Run].Ask(cells + h.at);
+        cellStreams[Run].Done(cells + h.at);
         const Cell c = cells[h.at];
-        h.text = textrecord::ViewOf(c);
-        if (c) // behind the text's start, never the text itself, goes back
-            texts[Run].At(h.text.data());
+        if (c) { // the header tells where the text starts; what lies before it is done
+            texts[Run].Ask(c);
+            h.text = textrecord::ViewOf(c);
+            texts[Run].Done(h.text.data());
+        } else {
+            h.text = {};
+        }
+        if (places) {
+            placeStreams[Run].Ask(places + h.at);
+            placeStreams[Run].Done(places + h.at);
+        }
         h.key = places ? places[h.at] : textkey::KeyOf(h.text, 0);
     };
     // Whether run A's head comes before run B's.
@@ -261,6 +283,7 @@ std::optional<clsStringArray::LineOrder> clsStringArray::shuffledOnDisk(Random& 
         P->SetStage(0, 3);
     }
     BigBuffer plan(size_t(m_size) * sizeof(uint32_t));
+    plan.FetchOnlyWhatIsTouched();
     auto* places = reinterpret_cast<uint32_t*>(plan.data());
     if (!shuffleplan::ShuffleIndexes(places, m_size, Generator, P))
         return std::nullopt;

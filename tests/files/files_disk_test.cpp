@@ -3,10 +3,13 @@
 // is a message, and the document stays as it was.
 #include "files/ErrorText.h"
 #include "files/LineFile.h"
+#include "lines/Progress.h"
 #include "lines/Random.h"
 #include "lines/Storage.h"
 #include "tests/support/DiskStorage.h"
 #include "tests/support/SaveFolder.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,64 @@ TEST(FilesOnDisk, ADiskThatFillsUpWhileOpeningIsAMessageAndTheDocumentStays) {
         EXPECT_EQ(testtext::contents(lines), (Lines{u"the document", u"as it was"}));
     }
     EXPECT_EQ(disk.Names(), 0u);
+}
+
+TEST(FilesOnDisk, ASortOrShuffleStoppedOrWithoutRoomLeavesTheLinesAsTheyWere) {
+    testtext::SaveFolder folder("rowsmith-disk");
+    const std::string path = folder.Path("big.txt");
+    testtext::spit(path, varied(40000));
+    testtext::DiskStorage disk(1 << 20);
+    storage::testing::SetWorkingBytes(1 << 20);
+    Opened o = open(path);
+    ASSERT_TRUE(o.Lines.OnDisk());
+    const Lines before = testtext::contents(o.Lines);
+    const auto work = [&](int Which, Progress* P) {
+        Random r;
+        return Which == 0   ? o.Lines.SortedOrder(0, clsStringArray::SortDirection::Ascending, P)
+               : Which == 1 ? o.Lines.SortedOrder(0, clsStringArray::SortDirection::Descending, P)
+                            : o.Lines.ShuffledOrder(r, P);
+    };
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        // Stopped at every stage: in the runs, in the merge (and, for a shuffle, in its plan).
+        for (const double at : {0.2, 0.45, 0.7, 0.95}) {
+            SCOPED_TRACE(at);
+            Progress p;
+            p.SetStepHook([at](Progress& Self) {
+                if (Self.Fraction() >= at)
+                    Self.Cancel();
+            });
+            EXPECT_FALSE(work(which, &p));
+            EXPECT_EQ(testtext::contents(o.Lines), before);
+        }
+        // The disk is full for the runs, or for the merged lines.
+        for (const int after : {0, 1}) {
+            storage::testing::FailReserve(ENOSPC, 1, after);
+            EXPECT_THROW(work(which, nullptr), storage::NoRoom);
+            EXPECT_EQ(testtext::contents(o.Lines), before);
+            storage::testing::FailReserve(0, 0);
+        }
+    }
+    EXPECT_EQ(disk.Names(), 0u);
+}
+
+TEST(FilesOnDisk, TheFileChangedOrGoneAfterTheOpenChangesNoLine) {
+    testtext::SaveFolder folder("rowsmith-disk");
+    const std::string path = folder.Path("big.txt");
+    testtext::spit(path, varied(20000));
+    testtext::DiskStorage disk(1 << 20);
+    Opened o = open(path);
+    ASSERT_TRUE(o.Lines.OnDisk());
+    const Lines before = testtext::contents(o.Lines);
+    ASSERT_EQ(::truncate(path.c_str(), 10), 0); // another program cuts it short
+    EXPECT_EQ(testtext::contents(o.Lines), before);
+    testtext::spit(path, "something else entirely\n");
+    EXPECT_EQ(testtext::contents(o.Lines), before);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(testtext::contents(o.Lines), before);
+    // And the lines are saved whole, to the same name.
+    ASSERT_FALSE(linefile::WriteLineFile(path, o.Lines, o.ReadIn));
+    clsStringArray back;
+    ASSERT_FALSE(linefile::ReadLineFile(path, linefile::Codec(), back));
+    EXPECT_EQ(testtext::contents(back), before);
 }

@@ -93,18 +93,37 @@ clsStringArray OldDocument() {
 const std::vector<std::u16string> OldLines = {u"the old document", u"second line"};
 
 std::string KindName(ErrorKind K) {
-    static const char* names[] = {"None",
-                                  "NotFound",
-                                  "IsDirectory",
-                                  "NotRegularFile",
-                                  "PermissionDenied",
-                                  "ReadOnlyFileSystem",
-                                  "NoSpace",
-                                  "OutOfMemory",
-                                  "TooManyLines",
-                                  "Unencodable",
-                                  "Io"};
-    return names[static_cast<int>(K)];
+    switch (K) {
+    case ErrorKind::None:
+        return "None";
+    case ErrorKind::NotFound:
+        return "NotFound";
+    case ErrorKind::IsDirectory:
+        return "IsDirectory";
+    case ErrorKind::NotRegularFile:
+        return "NotRegularFile";
+    case ErrorKind::PermissionDenied:
+        return "PermissionDenied";
+    case ErrorKind::ReadOnlyFileSystem:
+        return "ReadOnlyFileSystem";
+    case ErrorKind::NoSpace:
+        return "NoSpace";
+    case ErrorKind::OutOfMemory:
+        return "OutOfMemory";
+    case ErrorKind::NoRoom:
+        return "NoRoom";
+    case ErrorKind::TooManyLines:
+        return "TooManyLines";
+    case ErrorKind::Unencodable:
+        return "Unencodable";
+    case ErrorKind::Io:
+        return "Io";
+    case ErrorKind::Cancelled:
+        return "Cancelled";
+    case ErrorKind::Replaced:
+        return "Replaced";
+    }
+    return "kind " + std::to_string(static_cast<int>(K));
 }
 
 // Runs Body in a child process and gives back what it reports: "" when all
@@ -427,13 +446,14 @@ TEST_F(Hostile, FileLargerThanMemory) {
             GTEST_SKIP() << "this file system holds no 4 TiB sparse file";
     }
     EXPECT_CHILD_OK([&]() -> std::string {
-        // Whatever the machine's overcommit policy, no 4 TiB allocation may succeed.
+        // Whatever the machine's overcommit policy, no 4 TiB allocation may
+        // succeed; nor has the disk that much room.
         const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};
         setrlimit(RLIMIT_AS, &limit);
         clsStringArray lines = OldDocument();
         const FileError e = linefile::ReadLineFile(Path("huge"), Utf8, lines);
-        if (e.Kind != ErrorKind::OutOfMemory)
-            return "expected OutOfMemory, got " + KindName(e.Kind);
+        if (e.Kind != ErrorKind::NoRoom)
+            return "expected NoRoom, got " + KindName(e.Kind);
         if (Contents(lines) != OldLines)
             return "the old document changed";
         return "";
