@@ -17,6 +17,8 @@
 //                                    order or after Sort(0) or Shuffle (untimed)
 //   bigfile all FILE OUT             open + Sort(0) + save, timed together
 //   bigfile close FILE               New (InitSize(0)) on an opened file
+//   bigfile edit FILE                one edit of each kind in the middle of an
+//                                    opened file: the slowest, and each one
 //
 // Open, sort and save count their work on a progress that another thread
 // reads ten times a second and could cancel, as they do under the window.
@@ -445,6 +447,28 @@ int main(int argc, char** argv) {
         const double all = since(t0);
         std::printf("all %.4f\nall_open %.4f\nall_sort %.4f\nall_save %.4f\n", all, opened, sorted - opened,
                     all - sorted);
+    } else if (cmd == "edit") {
+        clsStringArray lines = openFile(path);
+        dropCaches();
+        const int32_t middle = lines.GetSize() / 2;
+        double slowest = 0;
+        const auto timed = [&](const char* Name, const auto& Edit) {
+            const auto t0 = Clock::now();
+            Edit();
+            const double t = since(t0);
+            slowest = std::max(slowest, t);
+            std::printf("edit_%s %.4f\n", Name, t);
+        };
+        timed("insert", [&] { lines.Insert(middle, u"a new line in the middle"); });
+        timed("set", [&] { lines.SetElement(middle + 1, u"an edited line"); });
+        timed("delete", [&] { lines.Delete(middle); });
+        timed("swap", [&] { lines.Swap(middle, middle + 1); });
+        timed("push", [&] { lines.Push(u"the last line"); });
+        timed("move_to_top", [&] {
+            if (std::optional<clsStringArray::LineOrder> order = lines.MovedOrder(middle, 0))
+                lines.Reorder(std::move(*order));
+        });
+        std::printf("edit %.4f\n", slowest);
     } else if (cmd == "close") {
         clsStringArray lines = openFile(path);
         const auto t0 = Clock::now();
@@ -454,6 +478,7 @@ int main(int argc, char** argv) {
         fail("unknown command");
     }
     // The most memory resident at once, its pages on disk included (MB).
-    std::printf("vmhwm %.1f\n", double(statusKb("VmHWM:")) / 1024);
+    if (cmd != "gen" && cmd != "genja" && cmd != "equal" && cmd != "long")
+        std::printf("vmhwm %.1f\n", double(statusKb("VmHWM:")) / 1024);
     return 0;
 }

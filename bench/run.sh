@@ -9,7 +9,7 @@
 #   bench/run.sh [BUILD_DIR]     (default: build-bench/, the bench preset)
 #
 # Environment:
-#   RS_BENCH_SIZES   sizes in MB to test (default "100 1000")
+#   RS_BENCH_SIZES   sizes in MB to test (default "100 1000"; empty: none)
 #   RS_BENCH_REPS    runs per measurement for sizes below 1000 MB (default 5)
 #   RS_BENCH_BIGREPS runs per measurement from 1000 MB on (default 1)
 #   RS_BENCH_TMP     folder for the generated files (default: a new folder in
@@ -25,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-}
-sizes=${RS_BENCH_SIZES:-100 1000}
+sizes=${RS_BENCH_SIZES-100 1000}
 reps_small=${RS_BENCH_REPS:-5}
 reps_big=${RS_BENCH_BIGREPS:-1}
 limit_max_mb=${RS_BENCH_LIMIT_MB:-6000}
@@ -201,6 +201,10 @@ for mb in $sizes; do
   ours=$(field_median close "$tool" close "$file")
   row "close / New (s)" "$ours" "-" "-" "$ours" 0.1
 
+  # an edit in the middle: insert, set, delete, swap, push, move to the top
+  ours=$(field_median edit "$tool" edit "$file")
+  row "slowest edit in the middle (s)" "$ours" "-" "-" "$ours" 0.1
+
   # start-up to the first painted window
   if ((mb < 1000)); then
     start_t=$(wall_median "$view" startup "$file")
@@ -370,6 +374,8 @@ if ((disk_mb > 0)) && [[ -w $cgroup_root ]]; then
     o=$(RS_BENCH_DROP_CACHES=1 limited 2048 "$tool" save "$file" "$out" shuffled 2>/dev/null) || true
     shuffle_save=$(awk '$1 == "save" { s += $2 } $1 == "reorder" { s += $2 } END { printf "%.4f", s }' <<<"$o")
     row "shuffle + save" "$shuffle_save" "sort + save" "$sort_save" "$(ratio "$shuffle_save" "$sort_save")" 1.5
+    ours=$(ours_field 2048 edit edit "$file")
+    row "slowest edit in the middle (s)" "$ours" "-" "-" "$ours" 0.1
     rm -f "$out" "$file"
   done
   row "peak resident memory within 2 GiB (MB)" "$peak_mb" "-" "-" "$peak_mb" 2048
