@@ -81,7 +81,10 @@ MarkedForm FormByMark(std::string_view Bytes);
 // say so: the length a whole number of units; for UTF-32 the top byte of
 // every unit zero and the next at most 0x10; for UTF-16 zero bytes mostly
 // in the high byte of units (at least twice as many as in the low byte, and
-// in at least one unit in 256).
+// in at least one unit in 256) and line feeds mostly units of their own
+// (at least one in eight of the bytes 0x0A, give or take one in 64 units).
+// A file that is valid UTF-8 needs more: zero high bytes in at least one
+// unit in eight, and at least half of its bytes 0x0A line feed units.
 std::vector<std::string> WideFormCandidates(std::string_view Bytes);
 
 // For a 7-bit file with ISO-2022 escapes (ESC $): the ISO-2022 set the

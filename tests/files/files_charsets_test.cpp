@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,21 @@ const char kFrench[] = "Ce matin, il pleuvait très fort, alors je suis allé à
                        "J'avais imprimé les documents de la réunion hier, mais il manquait une page.\n"
                        "À midi, j'ai mangé du poisson grillé au café d'à côté. Ça coûtait huit euros.\n"
                        "L'après-midi, réunion avec un client qui a présenté son nouveau modèle.\n";
+
+// Text with Count NUL bytes spread through it, each at an odd offset and
+// the whole of an even length: where UTF-16LE would have the zero high byte
+// of a unit. UTF-8 sequences stay whole.
+std::string withNuls(std::string Text, int Count) {
+    for (int k = 1; k <= Count; ++k) {
+        size_t at = Text.size() * size_t(k) / size_t(Count + 1);
+        while (at < Text.size() && (at % 2 == 0 || (uint8_t(Text[at]) & 0xC0) == 0x80))
+            ++at;
+        Text.insert(at, 1, '\0');
+    }
+    if (Text.size() % 2 != 0)
+        Text += '.';
+    return Text;
+}
 
 // A program's first bytes, then Japanese text in CP932: the NUL bytes say binary.
 const char kBinary[] =
@@ -244,6 +260,9 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
     const char kShort[] = "上下\r\n左右\r\n中";
     using namespace std::string_view_literals;
     const std::string_view kNulFirst = "\0ab\r\ncd"sv;
+    // Valid UTF-8 with a few NULs: 50 bytes with one, and French text with two and ten.
+    const std::string nul1 = std::string("hello") + '\0' + "world, plain text here\nsecond line of it ok!";
+    const std::string nul2 = withNuls(kFrench, 2), nul10 = withNuls(kFrench, 10);
     // Seven kanji: too few bytes outside ASCII for the detector.
     const char kFiveWords[] = "犬\r\n猫\r\n鳥\r\n山田\r\n田中";
     struct Row {
@@ -267,6 +286,9 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
          "UTF-8", with, ""},
         {"UTF-8 with a mark under EUC-JP", "EUC-JP", "ja_JP.EUC-JP", mark8 + kJapanese, "UTF-8", with,
          kJapanese},
+        {"UTF-8 with one NUL", "UTF-8", "C.UTF-8", nul1, "UTF-8", without, nul1},
+        {"UTF-8 with two NULs", "UTF-8", "C.UTF-8", nul2, "UTF-8", without, nul2},
+        {"UTF-8 with ten NULs", "UTF-8", "C.UTF-8", nul10, "UTF-8", without, nul10},
         {"UTF-16LE with a mark", "UTF-8", "C.UTF-8", marked("UTF-16LE", kJapanese), "UTF-16LE", with,
          kJapanese},
         {"UTF-16LE with a mark, three lines", "UTF-8", "C.UTF-8", marked("UTF-16LE", kShort), "UTF-16LE",
