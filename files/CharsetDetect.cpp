@@ -314,11 +314,13 @@ std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
     const size_t n = Bytes.size();
     std::vector<std::string> candidates;
-    if (n < 2 || n % 2 != 0 || std::memchr(s, 0, n) == nullptr)
+    if (n < 2 || std::memchr(s, 0, n) == nullptr)
         return candidates;
-    if (n % 4 == 0) {
+    // The bytes after the last whole unit (a file cut short) are kept as
+    // bytes; the units before them tell the form.
+    if (n >= 4) {
         bool little = true, big = true;
-        for (size_t i = 0; i < n && (little || big); i += 4) {
+        for (size_t i = 0; i + 4 <= n && (little || big); i += 4) {
             little = little && s[i + 3] == 0 && s[i + 2] <= 0x10;
             big = big && s[i] == 0 && s[i + 1] <= 0x10;
         }
@@ -328,7 +330,7 @@ std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
             candidates.emplace_back("UTF-32BE");
     }
     size_t evenZeros = 0, oddZeros = 0, lineFeeds = 0, littleLineFeeds = 0, bigLineFeeds = 0;
-    for (size_t i = 0; i < n; i += 2) {
+    for (size_t i = 0; i + 2 <= n; i += 2) {
         evenZeros += s[i] == 0;
         oddZeros += s[i + 1] == 0;
         lineFeeds += size_t(s[i] == '\n') + size_t(s[i + 1] == '\n');
@@ -348,9 +350,18 @@ std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
     // zeros in little more than its line ends, must still be told.
     const bool utf8 = validUtf8(s, n);
     const size_t lineFeedsPerUnit = utf8 ? 2 : 8;
+    // A zero or two say little: the high bytes must have two more than
+    // twice the low bytes' (one more in a file of two or three units). And
+    // random bytes (a compressed file, a picture) have a zero in one byte in
+    // 256, and bytes 0x0A but no line feed units: where there are bytes
+    // 0x0A, some must be line feed units, and without any the zeros must be
+    // in one unit in 32.
+    const size_t margin = std::clamp<size_t>(units / 2, 1, 2);
     const auto says = [&](size_t High, size_t Low, size_t LineFeedUnits) {
-        return High >= 1 && High >= 2 * Low && High * 256 >= units && (!utf8 || High * 8 >= units) &&
-               LineFeedUnits * lineFeedsPerUnit + units / 64 >= lineFeeds;
+        const size_t share = utf8 ? 8 : LineFeedUnits == 0 ? 32 : 256;
+        return High >= 2 * Low + margin && High * share >= units &&
+               (lineFeeds == 0 ||
+                (LineFeedUnits >= 1 && LineFeedUnits * lineFeedsPerUnit + units / 256 + 1 >= lineFeeds));
     };
     if (says(oddZeros, evenZeros, littleLineFeeds))
         candidates.emplace_back("UTF-16LE");

@@ -38,11 +38,21 @@ public:
     }
     // The mark's bytes in this form; empty without a mark (or for a set that has none).
     const std::string& MarkBytes() const { return m_markBytes; }
+    // UTF-16 and UTF-32: the bytes after the last whole unit of the file
+    // read in this form (a file cut short), which may end the file again;
+    // empty otherwise.
+    const std::string& Tail() const { return m_tail; }
+    Codec WithTail(std::string Tail) const {
+        Codec c = *this;
+        c.m_tail = std::move(Tail);
+        return c;
+    }
 
 private:
     std::string m_charset;
     bool m_utf8;
     std::string m_markBytes;
+    std::string m_tail;
 };
 
 // The bytes of the byte-order mark of a Unicode form (UTF-8, UTF-16LE/BE,
@@ -81,7 +91,8 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C);
 // cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
 FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
                       Progress* P = nullptr);
-// Lines -> bytes joined by CR LF, after C's mark. Fails only with Unencodable.
+// Lines -> bytes joined by CR LF, after C's mark. Fails only with
+// Unencodable, naming the first line C cannot hold.
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out);
 
 // Reads the whole file and replaces Out's contents with its lines, chosen
