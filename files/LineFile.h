@@ -74,21 +74,20 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C);
 
 // A whole file's bytes -> its lines, in the form that reads them exactly:
 // a form is taken only when it decodes every byte and writing the lines back
-// in it gives exactly these bytes, CR and line ends aside. Tried in turn: the
+// in it gives exactly these bytes, CR and line ends aside (UTF-16 and UTF-32
+// keep every unit, a character or not, and a file's last stray bytes:
+// files/WideCodec.h; ReadIn then holds those bytes). Tried in turn: the
 // form a byte-order mark names (UTF-8 with a mark always reads: bytes that do
-// not decode are kept); UTF-32 or UTF-16 without a mark where the zero bytes
-// fall as in those forms and the text holds no control characters but line
-// ends, tabs and form feeds; for a 7-bit file with ISO-2022 escapes, the
-// ISO-2022 set the detector names; C; the sets CharsetCandidates names;
-// then, for a file without NUL bytes, those of the usual sets of the
-// locale's language (ShortFileCharsets) whose letters are not Latin ones
-// (double-byte, Cyrillic, Greek, Hebrew, Arabic, Thai). Such a set the
-// detector did not name is taken only when no character outside ASCII sits
-// inside a word of ASCII letters.
-// Otherwise C with every byte kept that does not decode or would not be
-// written back as it is. ReadIn gets the form chosen, the one to write the
-// lines back in. Fails only with TooManyLines, or Cancelled when P was
-// cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
+// not decode are kept; FF FE 00 00 is UTF-32LE when the rest holds at least
+// as many characters as other values in it, else UTF-16LE); UTF-32 or UTF-16 without a mark where the zero
+// bytes fall as in those forms and the text holds no control characters but line ends, tabs and form feeds;
+// for a 7-bit file with ISO-2022 escapes, the ISO-2022 set the detector names; C; the sets CharsetCandidates
+// names; then, for a file without NUL bytes, those of the usual sets of the locale's language
+// (ShortFileCharsets) whose letters are not Latin ones (double-byte, Cyrillic, Greek, Hebrew, Arabic, Thai).
+// Such a set the detector did not name is taken only when no character outside ASCII sits inside a word of
+// ASCII letters. Otherwise C with every byte kept that does not decode or would not be written back as it is.
+// ReadIn gets the form chosen, the one to write the lines back in. Fails only with TooManyLines, or Cancelled
+// when P was cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
 FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
                       Progress* P = nullptr);
 // Lines -> bytes joined by CR LF, after C's mark. Fails only with
