@@ -236,8 +236,7 @@ bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16strin
     std::string written;
     // The forms of wider units keep every unit, a character or not.
     if (const UnitForm units = detail::UnitFormOf(Candidate.Charset())) {
-        Text = detail::DecodeWide(Part, units);
-        AdvanceProgress(P, int64_t(Part.size()));
+        Text = detail::DecodeWide(Part, units, P);
         return !IsCancelled(P) && !detail::EncodeWideText(Text, units, tailOf(Part, units), written) &&
                sameUpToLineEnds(Part, written, units);
     }

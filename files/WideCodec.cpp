@@ -43,7 +43,7 @@ inline bool keptAsBytes(uint32_t V, UnitForm F) {
 
 } // namespace
 
-std::u16string DecodeWide(std::string_view Bytes, UnitForm F) {
+std::u16string DecodeWide(std::string_view Bytes, UnitForm F, Progress* P) {
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
     const size_t n = Bytes.size();
     const size_t w = F.Width;
@@ -56,7 +56,15 @@ std::u16string DecodeWide(std::string_view Bytes, UnitForm F) {
         for (size_t k = 0; k < w; ++k)
             r[j++] = utf16::EscapeByte(s[At + k]);
     };
+    // Counted and checked for a stop a piece at a time.
+    constexpr size_t kPiece = size_t(4) << 20;
+    size_t counted = 0;
     while (i < whole) {
+        if (i - counted >= kPiece) {
+            if (AdvanceProgress(P, int64_t(i - counted)))
+                return {};
+            counted = i;
+        }
         const uint32_t v = unitAt(s + i, F);
         if (v == '\r') {
             i += w;
@@ -103,6 +111,7 @@ std::u16string DecodeWide(std::string_view Bytes, UnitForm F) {
     }
     for (; i < n; ++i)
         r[j++] = utf16::EscapeByte(s[i]);
+    AdvanceProgress(P, int64_t(n - counted));
     r.resize(j);
     return r;
 }

@@ -36,8 +36,10 @@ struct UnitForm {
 };
 UnitForm UnitFormOf(const std::string& Charset);
 
-// Bytes in Form -> text, every CR unit removed. Never fails.
-std::u16string DecodeWide(std::string_view Bytes, UnitForm Form);
+// Bytes in Form -> text, every CR unit removed. Never fails. P gets the
+// bytes decoded added to its count a few MB at a time; when it is
+// cancelled the result is cut short.
+std::u16string DecodeWide(std::string_view Bytes, UnitForm Form, Progress* P = nullptr);
 
 // Lines -> bytes in Form, joined by CR LF. Fails with Unencodable at the
 // first line that holds a byte kept from elsewhere (escaped bytes other
