@@ -66,6 +66,12 @@ void FormMain::SaveFile(const QString& Name) {
         error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
     if (error && error.Kind != linefile::ErrorKind::Cancelled)
         filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
+    // The line the message names is selected and shown, to be mended.
+    if (error.Kind == linefile::ErrorKind::Unencodable && error.Line >= 0 && error.Line < Lines.GetSize()) {
+        SelectedIndex = error.Line;
+        Focus();
+        DrawLines();
+    }
 }
 
 void FormMain::mnuFileOpen_Click() {

@@ -38,6 +38,12 @@ std::string megabytes(uint64_t Bytes) {
     return grouped + " MB";
 }
 
+// A line's number as its row shows it: at least seven digits.
+std::string rowNumber(int32_t Index) {
+    const std::string digits = std::to_string(Index);
+    return std::string(digits.size() < 7 ? 7 - digits.size() : 0, '0') + digits;
+}
+
 std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
@@ -67,6 +73,9 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:
+        if (Error.Line >= 0)
+            return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています（最初は " +
+                   rowNumber(Error.Line) + " の行）。";
         return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Cancelled:
         return "キャンセルされました。";

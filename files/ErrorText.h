@@ -14,7 +14,8 @@ namespace linefile {
 enum class FileAccess { Reading, Writing };
 
 // The Japanese message for a failure, naming the file (UTF-8) and, for a
-// character that cannot be written, the character set it was to be written in.
+// character that cannot be written, the character set it was to be written
+// in and the first line that holds such a character.
 std::string DescribeError(const FileError& Error, const std::string& Path, FileAccess Access,
                           const Codec& C = LocaleCodec());
 // The question before a save over a file that another program changed after it was read.

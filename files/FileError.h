@@ -19,7 +19,7 @@ enum class ErrorKind {
     NoSpace,      // the disk or quota is full
     OutOfMemory,  // the file does not fit in memory
     TooManyLines, // more lines than a signed 32-bit count holds
-    Unencodable,  // a character the locale's character set cannot hold
+    Unencodable,  // a character the file's character set cannot hold (see Line)
     Io,           // any other failure of the system call
     Cancelled,    // the work was asked to stop (Progress) and left everything as it was
     Replaced,     // another file took the file's name while it was being saved; nothing was written
@@ -37,6 +37,9 @@ struct FileError {
     // bytes its reading takes, and those that were left (0 when unknown).
     uint64_t Needed = 0;
     uint64_t Available = 0;
+    // Unencodable: the first line (its index in the list) that the
+    // character set cannot hold; -1 when not known.
+    int32_t Line = -1;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 

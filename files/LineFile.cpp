@@ -9,6 +9,7 @@
 #include "files/MemoryRoom.h"
 #include "files/SafeSave.h"
 #include "files/Utf8Codec.h"
+#include "files/WideCodec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -376,8 +377,10 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     std::string bytes;
     const bool utf8 = C.IsUtf8();
     try {
+        const detail::UnitForm units = detail::UnitFormOf(C.Charset());
         if (!utf8)
-            if (const FileError e = detail::EncodeIconv(Lines, C.Charset(), bytes, P))
+            if (const FileError e = units ? detail::EncodeWide(Lines, units, C.Tail(), bytes, P)
+                                          : detail::EncodeIconv(Lines, C.Charset(), bytes, P))
                 return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};

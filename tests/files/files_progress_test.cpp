@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,30 @@ std::string utf8Text(int Lines) {
     for (int i = 0; i < Lines; ++i)
         text += "line " + std::to_string(i) + " 日本語のテキスト and some more words\n";
     return text;
+}
+
+// Text in Charset after its byte-order mark.
+std::string marked(const std::string& Utf8, const char* Charset) {
+    return linefile::MarkOf(Charset) + testtext::encodeAs(Utf8, Charset);
+}
+
+// Files of several MB that are read as bytes and then converted, with the
+// form to open them in: a set of the locale, and the forms of wider units,
+// whose mark names them (only those that this system's iconv can write).
+std::vector<std::pair<std::string, Codec>> convertedFiles(const std::string& Dir) {
+    std::vector<std::pair<std::string, Codec>> files;
+    if (testtext::iconvKnows("EUC-JP")) {
+        spit(Dir + "/euc.txt", testtext::encodeAs(utf8Text(200000), "EUC-JP"));
+        files.emplace_back("euc.txt", Codec("EUC-JP"));
+    }
+    for (const char* form : {"UTF-16LE", "UTF-32BE"}) {
+        if (!testtext::iconvKnows(form))
+            continue;
+        const std::string name = std::string(form) + ".txt";
+        spit(Dir + "/" + name, marked(utf8Text(100000), form));
+        files.emplace_back(name, Codec());
+    }
+    return files;
 }
 
 clsStringArray newDocument() {
@@ -153,28 +178,34 @@ TEST_F(ProgressFiles, CancelledReadLeavesTheListAlone) {
 }
 
 // A file that is read as bytes and then converted: cancelled while reading,
-// and while converting a piece at a time.
+// and while converting a piece at a time, which stops at the next piece
+// rather than at the end of the conversion.
 TEST_F(ProgressFiles, CancelledConversionLeavesTheListAlone) {
-    RS_SKIP_WITHOUT_ICONV("EUC-JP");
-    spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
-    for (const double at : {0.25, 0.75}) {
-        SCOPED_TRACE(at);
-        clsStringArray list = make({u"kept"});
-        Progress p;
-        cancelAt(p, at);
-        EXPECT_EQ(linefile::ReadLineFile(path("euc.txt"), Codec("EUC-JP"), list, nullptr, &p).Kind,
-                  ErrorKind::Cancelled);
-        EXPECT_EQ(contents(list), Lines{u"kept"});
+    const auto files = convertedFiles(m_dir);
+    if (files.empty())
+        GTEST_SKIP() << "iconv here cannot write the files";
+    for (const auto& [name, codec] : files) {
+        for (const double at : {0.25, 0.75}) {
+            SCOPED_TRACE(name + ", at " + std::to_string(at));
+            clsStringArray list = make({u"kept"});
+            Codec readIn("ISO-8859-15");
+            Progress p;
+            cancelAt(p, at);
+            EXPECT_EQ(linefile::ReadLineFile(path(name), codec, list, &readIn, &p).Kind,
+                      ErrorKind::Cancelled);
+            EXPECT_EQ(contents(list), Lines{u"kept"});
+            EXPECT_EQ(readIn.Charset(), "ISO-8859-15");
+            EXPECT_EQ(readIn.Mark(), linefile::ByteOrderMark::Absent);
+            EXPECT_LT(p.Fraction(), 1.0);
+        }
     }
 }
 
 TEST_F(ProgressFiles, CompletedReadIsTheSameRead) {
     spit(path("utf8.txt"), utf8Text(60000));
     std::vector<std::pair<std::string, Codec>> files = {{"utf8.txt", Codec()}};
-    if (testtext::iconvKnows("EUC-JP")) {
-        spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
-        files.emplace_back("euc.txt", Codec("EUC-JP"));
-    }
+    for (auto& file : convertedFiles(m_dir))
+        files.push_back(std::move(file));
     for (const auto& [name, codec] : files) {
         SCOPED_TRACE(name);
         clsStringArray plain, counted;
@@ -185,6 +216,10 @@ TEST_F(ProgressFiles, CompletedReadIsTheSameRead) {
         ASSERT_FALSE(linefile::ReadLineFile(path(name), codec, counted, nullptr, &p));
         EXPECT_EQ(contents(counted), contents(plain));
         EXPECT_TRUE(seen.rising());
+        // The second half (the conversion of a file read as bytes) moves
+        // in steps too, a piece at a time.
+        EXPECT_GT(
+            std::count_if(seen.fractions.begin(), seen.fractions.end(), [](double F) { return F > 0.5; }), 1);
         EXPECT_DOUBLE_EQ(p.Fraction(), 1.0);
     }
 }
