@@ -123,11 +123,20 @@ void ListSurface::DrawLines() {
     const int T = ToolBarHeight();
     const int W = ListWidth();
     const int n = VisibleRows();
-    // The rows are painted by the paint event, from the state as it is now.
-    if (n >= 0 && W > 0)
-        repaint(0, T, W, (n + 1) * RowHeight());
+    const auto paint = [&] {
+        // The rows are painted by the paint event, from the state as it is now.
+        if (n >= 0 && W > 0)
+            repaint(0, T, W, (n + 1) * RowHeight());
+    };
+    const int32_t painted = m_doc.VScroll.Value();
+    paint();
+    // The range brings a first line past the end of the list back to its
+    // last line. When the bar was already there, no notification has
+    // repainted the rows from that line: they are painted again.
     const int32_t size = m_doc.Lines.GetSize();
     m_doc.VScroll.Max(size >= 1 ? size - 1 : 0);
+    if (m_doc.VScroll.Value() != painted)
+        paint();
     if (n > 1)
         m_vertical->setPageStep(n - 1);
     listaccessible::SelectionChanged(*this);

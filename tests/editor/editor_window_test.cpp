@@ -187,12 +187,12 @@ private slots:
         QVERIFY(fileName(*form).isEmpty());
         QVERIFY(findText(*form) == u"abc");
         QCOMPARE(form->hscData->value(), 4);
-        // The range update pulls the bar to 0, which is what the old value maps
-        // to on a 0..0 bar, so the first visible line stays until Focus moves it.
+        // New itself leaves the view; the range update brings the first
+        // visible line down to the empty list's top.
         QCOMPARE(vscroll(*form).Max(), 0);
         QCOMPARE(form->vscData->maximum(), 0);
         QCOMPARE(form->vscData->value(), 0);
-        QCOMPARE(vscroll(*form).Value(), scrolled);
+        QCOMPARE(vscroll(*form).Value(), 0);
     }
 
     void rangeAndPageStep() {
@@ -299,8 +299,9 @@ private slots:
         const int expected = expectedBase + expectedPerRow * n;
         QCOMPARE(vscroll(*form).Value(), expected);
         QCOMPARE(form->vscData->value(), std::min(expected, 999));
+        // The repaint keeps it, but never past the last line.
         form->DrawLines();
-        QCOMPARE(vscroll(*form).Value(), expected);
+        QCOMPARE(vscroll(*form).Value(), std::min(expected, 999));
     }
 
     void focusWithNoWholeRow() {

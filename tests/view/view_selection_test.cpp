@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -250,6 +251,25 @@ private slots:
         QTest::keyClick(w, Qt::Key_Home);
         QCOMPARE(selected(*w), 0);
         QCOMPARE(vscroll(*w).Value(), 0);
+    }
+
+    // A selection past the end of the list (a shorter file opened) scrolls
+    // no further than the last line: the repaint brings the first visible
+    // line back into the list, and the screen shows it.
+    void viewStopsAtTheLastLine() {
+        fill(*w, 100);
+        w->DrawLines();
+        selected(*w) = 500;
+        QTest::keyClick(w, Qt::Key_Up);
+        QCOMPARE(selected(*w), 499);
+        QCOMPARE(vscroll(*w).Value(), 99);
+        QCOMPARE(w->vscData->value(), 99);
+        // What is on the screen, not what the surface would paint now.
+        const QImage screen =
+            w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint topRow = surfaceOf(*w)->mapTo(w, QPoint(surfaceOf(*w)->ListWidth() - 2, T + 1));
+        const QRgb workspace = surfaceOf(*w)->palette().color(QPalette::Active, QPalette::Mid).rgb();
+        QVERIFY2(screen.pixel(topRow * screen.devicePixelRatio()) != workspace, "the top row shows no line");
     }
 
     // The wheel scrolls by the desktop's lines a notch, in lines of the
