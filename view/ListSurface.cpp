@@ -271,8 +271,10 @@ void ListSurface::mouseDoubleClickEvent(QMouseEvent* Event) {
 void ListSurface::KeyDown(int KeyCode) {
     int32_t& selected = m_doc.SelectedIndex;
     const int32_t last = m_doc.Lines.GetSize() - 1;
-    // A page is the bar's large change: the whole visible rows less one.
-    const int64_t page = std::max(1, m_vertical ? m_vertical->pageStep() : 1);
+    // A page is the whole visible rows less one, as the list is now: the
+    // bar's large change is only as fresh as the last repaint, and the first
+    // one runs before the window has its size.
+    const int64_t page = std::max(1, VisibleRows() - 1);
     switch (KeyCode) {
     case Qt::Key_Up:
         if (selected <= 0)

@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <string>
 
 using namespace rowsmith;
 
@@ -228,6 +230,35 @@ private slots:
             // A move ends with the repaint; no move, no repaint.
             QCOMPARE(drawCount(*w) > draws, expected != start);
         }
+    }
+
+    // A page is the rows in view less one as the window is now: right after
+    // start-up, whose first repaint ran before the window had its size, and
+    // after the window grew, with no repaint since.
+    void pageFollowsTheWindowsHeight() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "line\n";
+        writeFile(dir.filePath("lines.txt"), text);
+        FormMain form;
+        form.resize(w->size());
+        form.StartUp(dir.filePath("lines.txt"));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int rows = surfaceOf(form)->VisibleRows();
+        QVERIFY(rows > 3);
+        QCOMPARE(selected(form), 0);
+        QTest::keyClick(&form, Qt::Key_PageDown);
+        QCOMPARE(selected(form), rows - 1);
+
+        form.resize(form.width(), form.height() + 10 * h);
+        QTRY_VERIFY(surfaceOf(form)->VisibleRows() > rows);
+        const int more = surfaceOf(form)->VisibleRows();
+        QTest::keyClick(&form, Qt::Key_PageDown);
+        QCOMPARE(selected(form), rows - 1 + more - 1);
     }
 
     // Each page key scrolls the selection into view as the arrows do.
