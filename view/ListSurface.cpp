@@ -137,8 +137,7 @@ void ListSurface::DrawLines() {
     m_doc.VScroll.Max(size >= 1 ? size - 1 : 0);
     if (m_doc.VScroll.Value() != painted)
         paint();
-    if (n > 1)
-        m_vertical->setPageStep(n - 1);
+    updatePageStep();
     listaccessible::SelectionChanged(*this);
 }
 
@@ -211,8 +210,19 @@ void ListSurface::paintRows(QPainter& Painter) {
     }
 }
 
+// The bars are placed, and the thumb takes the size of the rows that now
+// fit: the repaints before the window first has its size cannot give it.
 void ListSurface::resizeEvent(QResizeEvent*) {
     layoutBars();
+    updatePageStep();
+}
+
+// A page step scrolls by one row less than the whole rows shown. With one
+// whole row or none it keeps the value it has.
+void ListSurface::updatePageStep() {
+    const int n = VisibleRows();
+    if (n > 1)
+        m_vertical->setPageStep(n - 1);
 }
 
 void ListSurface::layoutBars() {

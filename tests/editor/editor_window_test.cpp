@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <string>
 
 using namespace rowsmith;
 
@@ -214,6 +216,32 @@ private slots:
         QCOMPARE(surfaceOf(*form)->VisibleRows(), 1);
         form->DrawLines();
         QCOMPARE(form->vscData->pageStep(), n - 1);
+    }
+
+    // The vertical bar's thumb has its size from the first show on: the page
+    // step follows the rows in view as soon as the window has its size (the
+    // start-up's repaint runs before), not from the first scroll.
+    void thumbSizeFromTheFirstShow() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "line\n";
+        writeFile(dir.filePath("lines.txt"), text);
+        FormMain form;
+        form.StartUp(dir.filePath("lines.txt"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int n = surfaceOf(form)->VisibleRows();
+        QVERIFY(n > 2);
+        QCOMPARE(form.vscData->pageStep(), n - 1);
+        form.vscData->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(vscroll(form).Value(), 1);
+        QCOMPARE(form.vscData->pageStep(), n - 1);
+        // A window made higher has the larger thumb at once.
+        form.resize(form.width(), form.height() + 10 * surfaceOf(form)->RowHeight());
+        QTRY_VERIFY(surfaceOf(form)->VisibleRows() > n);
+        QCOMPARE(form.vscData->pageStep(), surfaceOf(form)->VisibleRows() - 1);
     }
 
     void barNotifications() {
