@@ -3,6 +3,7 @@
 #include "lines/Utf16.h"
 #include "view/ListSurface.h"
 #include "view/RowModel.h"
+#include "view/ShownText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -39,7 +40,7 @@ QString rowText(const ListSurface& Surface, int32_t Index) {
     std::u16string text = rowmodel::RowNumber(Index);
     const size_t start = text.size();
     for (size_t i = 0; i < line.size(); ++i) {
-        if (rowmodel::IsByteUnit(line, i)) {
+        if (showntext::IsByteUnit(line, i)) {
             const unsigned byte = utf16::EscapedByte(line[i]);
             if (text.size() > start && text.back() != u' ')
                 text += u' ';

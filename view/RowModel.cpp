@@ -1,5 +1,7 @@
 #include "view/RowModel.h"
+
 #include "lines/Utf16.h"
+#include "view/ShownText.h"
 
 #include <algorithm>
 #include <limits>
@@ -63,11 +65,14 @@ std::vector<TextRun> SplitRuns(std::u16string_view Text) {
     std::vector<TextRun> runs;
     std::size_t start = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (BoxedCode(Text, i) < 0)
+        if (showntext::BoxedCode(Text, i) < 0)
             continue;
         if (i > start)
             runs.push_back({RunKind::Characters, start, i - start});
-        runs.push_back({IsByteUnit(Text, i) ? RunKind::Byte : RunKind::Control, i, 1});
+        const RunKind kind = showntext::IsByteUnit(Text, i)        ? RunKind::Byte
+                             : showntext::IsSeparatorUnit(Text[i]) ? RunKind::Separator
+                                                                   : RunKind::Control;
+        runs.push_back({kind, i, 1});
         start = i + 1;
     }
     if (start < Text.size())

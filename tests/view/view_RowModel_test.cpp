@@ -146,9 +146,10 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     EXPECT_EQ(rows[0].Text.Narrow(), lines.View(0).Narrow() + 100); // a view, not a copy
 }
 
-// Bytes that did not decode (U+DC00 + byte) and control characters are runs
-// of one unit each; the low half of a surrogate pair in the same range is
-// part of its character, and a tab is text.
+// Bytes that did not decode (U+DC00 + byte), control characters (C0, DEL
+// and C1) and the line and paragraph separators are runs of one unit each;
+// the low half of a surrogate pair in the same range is part of its
+// character, and a tab is text.
 TEST(RowModel, BytesAndControlsAreRunsOfTheirOwn) {
     using rowmodel::RunKind;
     struct Case {
@@ -177,8 +178,20 @@ TEST(RowModel, BytesAndControlsAreRunsOfTheirOwn) {
           {RunKind::Control, u"\x1F"},
           {RunKind::Characters, u"\tb"},
           {RunKind::Control, u"\x7F"},
-          {RunKind::Characters, u"\x80"},
+          {RunKind::Control, u"\x80"},
           {RunKind::Control, u"\x0C"}}},
+        {"C1 controls, and the first character after them",
+         u"\x85x\x9F\xA0",
+         {{RunKind::Control, u"\x85"},
+          {RunKind::Characters, u"x"},
+          {RunKind::Control, u"\x9F"},
+          {RunKind::Characters, u"\xA0"}}},
+        {"line and paragraph separators",
+         u"abc\u2028def\u2029",
+         {{RunKind::Characters, u"abc"},
+          {RunKind::Separator, u"\u2028"},
+          {RunKind::Characters, u"def"},
+          {RunKind::Separator, u"\u2029"}}},
         {"a control beside a byte", byte1B + u"\x1B", {{RunKind::Byte, byte1B}, {RunKind::Control, u"\x1B"}}},
     };
     for (const Case& c : cases) {
