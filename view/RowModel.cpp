@@ -27,7 +27,13 @@ std::u16string RowNumber(int64_t Index) {
 LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits) {
     if (Offset < 0)
         Offset = 0;
-    const auto start = static_cast<std::size_t>(Offset);
+    auto start = static_cast<std::size_t>(Offset);
+    // An offset on the low half of a pair leaves the half out: alone it is
+    // no character, and it is no byte that did not decode either, although
+    // it may hold the same unit as one.
+    if (start > 0 && start < Line.size() && utf16::IsLowSurrogate(Line[start]) &&
+        utf16::IsHighSurrogate(Line[start - 1]))
+        ++start;
     if (start >= Line.size())
         return {};
     std::size_t count = std::min(MaxUnits, Line.size() - start);

@@ -38,8 +38,9 @@ struct Row {
 std::u16string RowNumber(int64_t Index);
 
 // The part of Line from code unit Offset on, at most MaxUnits long: only what
-// can show in the list width. A cut that would split a surrogate pair keeps
-// the pair whole. Empty when Offset is at or past the end.
+// can show in the list width. A cut at the end that would split a surrogate
+// pair keeps the pair whole; an Offset on the low half of a pair leaves the
+// half out. Empty when Offset is at or past the end.
 LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits);
 
 // The rows of a repaint: RowCount rows (n + 1; none when negative) starting

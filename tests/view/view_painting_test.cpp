@@ -94,6 +94,13 @@ private slots:
         auto byteScrolledTo = formWith(u"x" + kByteFF, 1);
         QCOMPARE(row0(*byteScrolledTo, 0, surfaceOf(*plain)->ListWidth()),
                  row0(*formWith(kByteFF), 0, surfaceOf(*plain)->ListWidth()));
+        // Scrolled onto the low half of a pair, whose unit looks like a byte:
+        // nothing shows for the half.
+        for (const std::u16string pair : {u"\U0002000B", u"\U0001F480"}) {
+            auto half = formWith(pair + u"abc", 1);
+            QCOMPARE(row0(*half, 0, surfaceOf(*plain)->ListWidth()),
+                     row0(*formWith(u"abc"), 0, surfaceOf(*plain)->ListWidth()));
+        }
     }
 
     // A control character, C0 or C1, shows as the box of the byte of its
