@@ -53,7 +53,7 @@ std::unique_ptr<TextPiece> SingleLineEdit::layOut(qsizetype Start, qsizetype Len
     piece->Start = Start;
     piece->Length = Length;
     const QString& all = m_buffer.Text();
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(all.utf16()), size_t(all.size()));
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(all.constData()), size_t(all.size()));
     QString text = all.mid(Start, Length);
     for (qsizetype i = 0; i < Length; ++i) {
         if (const int code = showntext::BoxedCode(units, size_t(Start + i)); code >= 0) {
