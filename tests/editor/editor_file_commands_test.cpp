@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -223,6 +224,59 @@ private slots:
         QDropEvent textDrop(QPointF(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &textDrop);
         QCOMPARE(fileName(w), dir + "/1.txt");
+    }
+
+    // Opening keeps the view where it was, but never past the end of the
+    // new file: after the repaint the first visible line lies within the
+    // file, and the vertical bar's thumb shows where.
+    void theViewAfterOpenShowsTheFile_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("newFirst");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("top"); // the line on the top row: the last, the first, or as before
+        QTest::newRow("shorter, scrolled to the end") << 1000 << false << 100 << "last";
+        QTest::newRow("one line, scrolled to the end") << 1000 << false << 1 << "last";
+        QTest::newRow("longer, after New") << 1000 << true << 1000 << "first";
+        QTest::newRow("past the bar's limit, scrolled to the end") << 1000 << false << 100000 << "kept";
+    }
+    void theViewAfterOpenShowsTheFile() {
+        QFETCH(int, before);
+        QFETCH(bool, newFirst);
+        QFETCH(int, after);
+        QFETCH(QString, top);
+        const QString dir = tmp.path() + "/view";
+        QDir().mkpath(dir);
+        const auto numbered = [&](int Count) {
+            const QString path = dir + QStringLiteral("/%1.txt").arg(Count);
+            std::string text;
+            for (int i = 0; i < Count; ++i)
+                text += (i ? "\nline " : "line ") + std::to_string(i);
+            writeFile(path, text);
+            return path;
+        };
+        FormMain w;
+        w.StartUp(numbered(before));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ListSurface& surface = *surfaceOf(w);
+        QVERIFY(surface.VisibleRows() > 2);
+        surface.KeyDown(Qt::Key_End);
+        const int32_t scrolled = vscroll(w).Value();
+        QCOMPARE(scrolled, before - surface.VisibleRows());
+        if (newFirst)
+            w.mnuFileNew->trigger();
+        w.OpenFile(numbered(after));
+        QCOMPARE(lines(w).GetSize(), after);
+
+        const int32_t f = vscroll(w).Value();
+        QVERIFY2(f >= 0 && f <= vscroll(w).Max(), qPrintable(QStringLiteral("first visible line %1").arg(f)));
+        QCOMPARE(vscroll(w).Max(), after - 1);
+        QCOMPARE(f, top == "last" ? after - 1 : top == "first" ? 0 : scrolled);
+        QCOMPARE(w.vscData->value(), int(vscroll(w).ToIntValue(f)));
+        // The top row shows that line.
+        const QRgb workspace = surface.palette().color(QPalette::Active, QPalette::Mid).rgb();
+        const QImage shot = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(shot.pixel(surface.ListWidth() - 2, surface.ToolBarHeight() + 1) != workspace);
     }
 
     void failuresShowMessageAndKeepDocument() {
