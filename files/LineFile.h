@@ -27,7 +27,8 @@ enum class ByteOrderMark { Absent, Present };
 // The form files are read and written in: a character set, named as
 // nl_langinfo(CODESET) or iconv names it, and for UTF-8, UTF-16LE/BE and
 // UTF-32LE/BE whether a byte-order mark comes first. UTF-8 (any spelling)
-// takes the built-in fast path, anything else iconv.
+// takes the built-in fast path, UTF-16 and UTF-32 their own unit by unit
+// (WideCodec.h), anything else iconv.
 class Codec {
 public:
     explicit Codec(std::string Charset = "UTF-8", ByteOrderMark Mark = ByteOrderMark::Absent);
