@@ -280,7 +280,7 @@ FileError copyInto(const std::string& Folder, const std::string& Name, int Old, 
 
 // The copy beside the target (when its name is known), or else in the
 // user's state folder, named by its full path. When both fail, the failure
-// beside the target is the one to tell.
+// beside the target is the one to tell; a cancel is a cancel wherever it comes.
 FileError makeCopy(const std::string& Target, const std::string& Name, int Old, std::string& Copy,
                    Progress* P) {
     if (Injected(Step::BeforeCopy))
@@ -294,8 +294,10 @@ FileError makeCopy(const std::string& Target, const std::string& Name, int Old, 
     }
     if (first) {
         const std::string state = detail::StateFolder();
-        if (state.empty() || copyInto(state, Name, Old, Copy, P))
+        if (state.empty())
             return first;
+        if (const FileError second = copyInto(state, Name, Old, Copy, P))
+            return second.Kind == ErrorKind::Cancelled ? second : first;
     }
     Copy = AbsolutePath(Copy);
     return {};

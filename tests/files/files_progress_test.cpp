@@ -246,6 +246,21 @@ TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
               std::string::npos);
 }
 
+// A copy that cannot be made beside the file is made in the state folder; a
+// cancel while it is made there is a cancel, not the first folder's failure.
+TEST_F(ProgressFiles, CancelWhileTheCopyGoesToTheStateFolder) {
+    using linefile::testing::Step;
+    prepare(Road::InPlace);
+    const Identity before = identity("doc.txt");
+    Progress p;
+    linefile::testing::FailAt(Step::CreateCopy, EACCES);          // beside the file
+    linefile::testing::RunAt(Step::ReadOld, [&] { p.Cancel(); }); // in the state folder
+    const FileError e = linefile::WriteLineFile(path("doc.txt"), newDocument(), Codec(), &p);
+    EXPECT_EQ(e.Kind, ErrorKind::Cancelled)
+        << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+    expectUntouched(Road::InPlace, before);
+}
+
 TEST_F(ProgressFiles, CompletedSaveIsTheSameSave) {
     const clsStringArray doc = newDocument();
     std::string expected;
