@@ -367,6 +367,7 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
                         FileStamp* Saved) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
+    const SaveUnderWayMark underWay;
     // Other sets are encoded first: a character the set cannot hold must
     // leave the disk untouched. UTF-8 is encoded a piece at a time while it
     // is written, so no copy of the whole file is made in memory, and a unit

@@ -65,23 +65,6 @@ std::mutex savesLock;
 std::condition_variable savesDone;
 int savesUnderWay = 0;
 
-class SaveUnderWayMark {
-public:
-    SaveUnderWayMark() {
-        const std::lock_guard<std::mutex> hold(savesLock);
-        ++savesUnderWay;
-    }
-    ~SaveUnderWayMark() {
-        {
-            const std::lock_guard<std::mutex> hold(savesLock);
-            --savesUnderWay;
-        }
-        savesDone.notify_all();
-    }
-    SaveUnderWayMark(const SaveUnderWayMark&) = delete;
-    SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
-};
-
 // Makes a rename or a new name durable. A folder that cannot be synced (some
 // file systems refuse) does not undo a save whose data is already on disk.
 void syncFolder(const std::string& Path) {
@@ -531,6 +514,19 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progr
         // Every file the save made has gone; a copy it keeps is named by the road that made it.
         return fromException(std::current_exception());
     }
+}
+
+SaveUnderWayMark::SaveUnderWayMark() {
+    const std::lock_guard<std::mutex> hold(savesLock);
+    ++savesUnderWay;
+}
+
+SaveUnderWayMark::~SaveUnderWayMark() {
+    {
+        const std::lock_guard<std::mutex> hold(savesLock);
+        --savesUnderWay;
+    }
+    savesDone.notify_all();
 }
 
 bool SaveUnderWay() {

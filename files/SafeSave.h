@@ -53,6 +53,18 @@ bool SaveUnderWay();
 // Waits until no save is under way, for a process that is about to end.
 void WaitForSaves();
 
+// Counts a save as under way for its life. SaveSafely holds one; a save that
+// prepares its content first (encodes it in another character set) holds
+// one from its start, so that a process that ends meanwhile waits for that
+// part too, rather than end while the save goes on to write.
+class SaveUnderWayMark {
+public:
+    SaveUnderWayMark();
+    ~SaveUnderWayMark();
+    SaveUnderWayMark(const SaveUnderWayMark&) = delete;
+    SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
+};
+
 } // namespace linefile
 
 } // namespace rowsmith

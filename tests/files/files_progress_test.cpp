@@ -303,3 +303,27 @@ TEST_F(ProgressFiles, CancelledSaveInAnotherCharacterSet) {
     ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p));
     EXPECT_EQ(slurp(path("doc.txt")), expected);
 }
+
+// A process that ends waits for a save under way (SaveUnderWay): the save
+// counts as under way at every step of its work, the encoding of another
+// character set before anything is written included, and no longer after it.
+TEST_F(ProgressFiles, ASaveIsUnderWayAtEveryStep) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    clsStringArray doc;
+    for (int i = 0; i < 100000; ++i)
+        doc.Push(u"日本語の行 " + std::u16string(1, char16_t(u'a' + i % 26)));
+    for (const char* charset : {"UTF-8", "EUC-JP"}) {
+        SCOPED_TRACE(charset);
+        prepare(Road::Rename);
+        Progress p;
+        int steps = 0, outside = 0;
+        p.SetStepHook([&](Progress&) {
+            ++steps;
+            outside += !linefile::SaveUnderWay();
+        });
+        ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec(charset), &p));
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(outside, 0) << "steps not under way, of " << steps;
+        EXPECT_FALSE(linefile::SaveUnderWay());
+    }
+}
