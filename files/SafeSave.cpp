@@ -66,13 +66,19 @@ std::condition_variable savesDone;
 int savesUnderWay = 0;
 
 // Makes a rename or a new name durable. A folder that cannot be synced (some
-// file systems refuse) does not undo a save whose data is already on disk.
-void syncFolder(const std::string& Path) {
-    const std::string folder = detail::FolderOf(Path);
-    const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (f >= 0) {
-        ::fsync(f);
-        ::close(f);
+// file systems refuse), for whatever reason, does not undo a save whose data
+// is already on disk: nothing here fails.
+void syncFolder(const std::string& Path) noexcept {
+    try {
+        if (Injected(Step::SyncFolder))
+            return;
+        const std::string folder = detail::FolderOf(Path);
+        const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (f >= 0) {
+            ::fsync(f);
+            ::close(f);
+        }
+    } catch (...) {
     }
 }
 
@@ -197,7 +203,9 @@ std::optional<FileError> saveByRename(const std::string& Target, const struct st
         discard();
         return e;
     }
-    made.Keep(); // it is the file now
+    // The new content is in place: the save is done, whatever comes now.
+    made.Keep();
+    CommitProgress(P);
     syncFolder(Target);
     return FileError{};
 }
@@ -362,9 +370,11 @@ FileError overwrite(const std::string& Target, int File, const ContentSource& So
         e = flush(f.get(), Step::FsyncInPlace);
     }
     // The last moment a cancel can undo the save: the old content goes back
-    // before the copy goes.
+    // before the copy goes. Past it the save is done, whatever comes.
     if (!e && IsCancelled(P))
         e = {ErrorKind::Cancelled, 0};
+    else if (!e)
+        CommitProgress(P);
     if (e.Kind == ErrorKind::Cancelled) {
         FileError back = putBack(f.get(), Copy, Before, BeforeAttributes);
         if (!back)

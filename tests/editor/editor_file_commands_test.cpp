@@ -2,6 +2,7 @@
 #include "editor/FormMain.h"
 #include "files/FaultInjection.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgressWindow.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace rowsmith;
 
@@ -29,6 +34,13 @@ struct SeenDialog {
     QString nameBox;
     QString directory;
 };
+
+platform::ProgressWindow* shownProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<platform::ProgressWindow*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
 
 } // namespace
 
@@ -82,6 +94,10 @@ private slots:
     void init() {
         messages.clear();
         QDir::setCurrent(startDir);
+    }
+    void cleanup() {
+        platform::SetAskHook({});
+        linefile::testing::Reset();
     }
     void cleanupTestCase() {
         platform::SetMsgBoxHook(nullptr);
@@ -301,6 +317,87 @@ private slots:
         QCOMPARE(bytes(), QByteArray("a"));
         platform::SetAskHook({});
         QVERIFY(messages.isEmpty());
+    }
+
+    // The editor's own writes are no change by another program: after each
+    // of these saves the next Save asks nothing. Escape in the progress
+    // window while the new content goes into place (the folder's sync after
+    // the rename; the last step in place) comes too late to stop the save:
+    // it is done, says nothing, and the window goes on as after any save, so
+    // a close asked for meanwhile closes it.
+    void theEditorsOwnWritesAreNoChange_data() {
+        using linefile::testing::Step;
+        QTest::addColumn<bool>("linked"); // a second name: the save goes in place
+        QTest::addColumn<int>("heldAt");  // the step held until Escape, or -1
+        QTest::addColumn<bool>("closed"); // the window is closed during the save
+        QTest::newRow("escape during the folder's sync") << false << int(Step::SyncFolder) << false;
+        QTest::newRow("escape during the last step in place") << true << int(Step::CloseInPlace) << false;
+        QTest::newRow("escape during the sync, window closed meanwhile")
+            << false << int(Step::SyncFolder) << true;
+    }
+    void theEditorsOwnWritesAreNoChange() {
+        using linefile::testing::Step;
+        QFETCH(bool, linked);
+        QFETCH(int, heldAt);
+        QFETCH(bool, closed);
+        static int round = 0;
+        const QString dir = tmp.path() + "/own" + QString::number(++round);
+        QVERIFY(QDir().mkpath(dir));
+        const QString doc = dir + "/doc.txt";
+        writeFile(doc, "a\r\nb");
+        if (linked)
+            QCOMPARE(
+                ::link(QFile::encodeName(doc).constData(), QFile::encodeName(dir + "/other.txt").constData()),
+                0);
+        FormMain w;
+        w.StartUp(doc);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QStringList asked;
+        platform::SetAskHook([&](const QString& Text) {
+            asked << Text;
+            return platform::Answer::No;
+        });
+        fill(w, {"a", "b", "c"});
+
+        // The work waits at that step until Escape has been pressed (at most 20 s).
+        std::atomic<bool> reached{false}, escaped{false};
+        linefile::testing::RunAt(Step(heldAt), [&] {
+            reached = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!escaped && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        bool pressed = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(reached && shownProgressWindow(), 10000);
+            if (closed)
+                w.close();
+            QTest::keyClick(shownProgressWindow(), Qt::Key_Escape);
+            pressed = true;
+            escaped = true;
+        });
+        w.mnuFileSave->trigger();
+        escaped = true;
+        linefile::testing::Reset();
+        QVERIFY2(pressed, "the progress window did not show while the save was held at that step");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'|')));
+        QCOMPARE(readAll(doc), QByteArray("a\r\nb\r\nc"));
+        if (closed) {
+            QTRY_VERIFY2(!w.isVisible(), "the window stayed open after the save");
+            return;
+        }
+        QVERIFY(w.isVisible());
+
+        fill(w, {"a"});
+        w.mnuFileSave->trigger();
+        platform::SetAskHook({});
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(readAll(doc), QByteArray("a"));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'|')));
+        if (linked)
+            QCOMPARE(readAll(dir + "/other.txt"), QByteArray("a"));
     }
 
     // Whatever a read or a save throws is a message for that command: the

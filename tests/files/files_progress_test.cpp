@@ -232,6 +232,39 @@ TEST_F(ProgressFiles, CancelAtTheLastMomentUndoesTheSave) {
     }
 }
 
+// Once the switch to the new content has begun (the new file renamed into
+// place, or the last cancel check passed in place), the save goes to its
+// end: a cancel then is void, for the save and for whoever reads the
+// progress afterwards.
+TEST_F(ProgressFiles, ACancelDuringTheSwitchIsVoid) {
+    using linefile::testing::Step;
+    const clsStringArray doc = newDocument();
+    std::string expected;
+    ASSERT_FALSE(linefile::EncodeLines(doc, Codec(), expected));
+    const struct {
+        Road road;
+        Step during; // the step after the switch has begun
+    } cases[] = {
+        {Road::NewFile, Step::SyncFolder},
+        {Road::Rename, Step::SyncFolder},
+        {Road::InPlace, Step::CloseInPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(roadName(int(c.road)));
+        prepare(c.road);
+        Progress p;
+        linefile::testing::RunAt(c.during, [&] { p.Cancel(); });
+        const FileError e = linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p);
+        linefile::testing::Reset();
+        EXPECT_FALSE(e) << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+        EXPECT_FALSE(p.IsCancelled());
+        EXPECT_TRUE(slurp(path("doc.txt")) == expected) << "doc.txt does not hold the new content";
+        EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
+        EXPECT_EQ(entries().size(), c.road == Road::InPlace ? 4u : 3u);
+    }
+}
+
 // When the old content cannot be put back, the copy stays and is named.
 TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
     prepare(Road::InPlace);
