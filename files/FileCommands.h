@@ -34,7 +34,9 @@ linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, lin
                                  Progress* P = nullptr, linefile::FileStamp* Stamp = nullptr);
 // Writes Lines to the file Name names, in Charset. Touches no widget: it may
 // run on another thread, counting on P (see WriteLineFile).
-// Saved (when given) gets the stamp of the file as it was written.
+// Saved (when given) gets the stamp of the file as the save left it, when it
+// changed it: after a success, and after a failure in place that names the
+// copy of the old content.
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
                                   const linefile::Codec& Charset, Progress* P = nullptr,
                                   linefile::FileStamp* Saved = nullptr);

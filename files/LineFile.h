@@ -96,7 +96,7 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // content changes and nothing is lost on failure; see files/SafeSave.h. P
 // counts the lines (or bytes) written; cancelling it leaves the file as it
 // was and fails the save with Cancelled. Saved (when given) gets the
-// stamp of the file as it was written.
+// stamp of the file as the save left it, when it changed it (see SaveSafely).
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
                         Progress* P = nullptr, FileStamp* Saved = nullptr);
 

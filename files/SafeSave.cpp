@@ -390,8 +390,9 @@ FileError overwrite(const std::string& Target, int File, const ContentSource& So
 
 // Target: the file's name, or empty when it has none that is sure to lead to
 // it (then the copy is made in the state folder under the name of Path).
+// Touched tells whether the file no longer holds its old content.
 FileError saveInPlace(const std::string& Path, const std::string& Target, int File,
-                      const ContentSource& Source, Progress* P) {
+                      const ContentSource& Source, Progress* P, bool& Touched) {
     // The new length first, so that room for it is reserved before the old content is touched.
     if (P)
         P->SetStage(0, 2);
@@ -426,15 +427,14 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
     if (FileError e = makeCopy(Target, name, old.get(), copy, P))
         return e;
     MadeFile made(copy);
-    bool touched = false; // whether the old content may live on only in the copy
     FileError e;
     try {
         e = overwrite(Target, File, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy,
-                      touched);
+                      Touched);
     } catch (...) {
         e = fromException(std::current_exception());
     }
-    if (e && touched) {
+    if (e && Touched) {
         made.Keep();
         e.KeptCopy = copy;
     }
@@ -502,14 +502,17 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
             e = *renamed;
             done = true;
         }
+    bool touched = false; // in place: the file no longer holds its old content
     if (!done)
-        e = saveInPlace(Path, target, file.get(), Source, P);
+        e = saveInPlace(Path, target, file.get(), Source, P, touched);
     if (e && leadsNowhere && !target.empty())
         ::unlink(target.c_str());
-    if (!e && Saved) {
+    // The stamp of what the save leaves: its new file, or the file it wrote
+    // in place, also when that failed half-way.
+    if ((!e || touched) && Saved) {
         struct stat now {};
-        *Saved = target.empty() ? (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{})
-                                : CurrentStamp(target);
+        *Saved = done ? CurrentStamp(target)
+                      : (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{});
     }
     return e;
 }

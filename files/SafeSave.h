@@ -43,7 +43,10 @@ using ContentSource = std::function<FileError(const ContentSink& Sink)>;
 // apply), must be a regular file, and is the file the save works on. The
 // source counts its work on P; on the road with a copy it is asked twice (to
 // measure the content, then to write it), two stages of P. Saved (when
-// given) gets the stamp of the file written.
+// given) gets the stamp of the file the save leaves when it changed it: the
+// file written, or the file it had begun to overwrite in place when that
+// failed (the failure then names the copy of the old content); else it is
+// left as it was.
 FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progress* P = nullptr,
                      FileStamp* Saved = nullptr);
 

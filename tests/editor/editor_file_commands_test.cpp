@@ -324,21 +324,28 @@ private slots:
     // window while the new content goes into place (the folder's sync after
     // the rename; the last step in place) comes too late to stop the save:
     // it is done, says nothing, and the window goes on as after any save, so
-    // a close asked for meanwhile closes it.
+    // a close asked for meanwhile closes it. A save in place that fails once
+    // it has begun to overwrite the file leaves the file changed by the
+    // editor: its message names the copy of the old content, and the next
+    // Save asks nothing either.
     void theEditorsOwnWritesAreNoChange_data() {
         using linefile::testing::Step;
         QTest::addColumn<bool>("linked"); // a second name: the save goes in place
         QTest::addColumn<int>("heldAt");  // the step held until Escape, or -1
+        QTest::addColumn<int>("failAt");  // the step that fails, or -1
         QTest::addColumn<bool>("closed"); // the window is closed during the save
-        QTest::newRow("escape during the folder's sync") << false << int(Step::SyncFolder) << false;
-        QTest::newRow("escape during the last step in place") << true << int(Step::CloseInPlace) << false;
+        QTest::newRow("escape during the folder's sync") << false << int(Step::SyncFolder) << -1 << false;
+        QTest::newRow("escape during the last step in place")
+            << true << int(Step::CloseInPlace) << -1 << false;
         QTest::newRow("escape during the sync, window closed meanwhile")
-            << false << int(Step::SyncFolder) << true;
+            << false << int(Step::SyncFolder) << -1 << true;
+        QTest::newRow("failed in place after writing") << true << -1 << int(Step::Truncate) << false;
     }
     void theEditorsOwnWritesAreNoChange() {
         using linefile::testing::Step;
         QFETCH(bool, linked);
         QFETCH(int, heldAt);
+        QFETCH(int, failAt);
         QFETCH(bool, closed);
         static int round = 0;
         const QString dir = tmp.path() + "/own" + QString::number(++round);
@@ -363,27 +370,38 @@ private slots:
 
         // The work waits at that step until Escape has been pressed (at most 20 s).
         std::atomic<bool> reached{false}, escaped{false};
-        linefile::testing::RunAt(Step(heldAt), [&] {
-            reached = true;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!escaped && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
         bool pressed = false;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(reached && shownProgressWindow(), 10000);
-            if (closed)
-                w.close();
-            QTest::keyClick(shownProgressWindow(), Qt::Key_Escape);
-            pressed = true;
-            escaped = true;
-        });
+        if (heldAt >= 0) {
+            linefile::testing::RunAt(Step(heldAt), [&] {
+                reached = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!escaped && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(reached && shownProgressWindow(), 10000);
+                if (closed)
+                    w.close();
+                QTest::keyClick(shownProgressWindow(), Qt::Key_Escape);
+                pressed = true;
+                escaped = true;
+            });
+        }
+        if (failAt >= 0)
+            linefile::testing::FailAt(Step(failAt), EIO);
         w.mnuFileSave->trigger();
         escaped = true;
         linefile::testing::Reset();
-        QVERIFY2(pressed, "the progress window did not show while the save was held at that step");
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'|')));
-        QCOMPARE(readAll(doc), QByteArray("a\r\nb\r\nc"));
+        if (heldAt >= 0) {
+            QVERIFY2(pressed, "the progress window did not show while the save was held at that step");
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'|')));
+            QCOMPARE(readAll(doc), QByteArray("a\r\nb\r\nc"));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(QStringLiteral("元の内容は「%1/.doc.txt.").arg(dir)),
+                     qPrintable(messages[0]));
+            messages.clear();
+        }
         if (closed) {
             QTRY_VERIFY2(!w.isVisible(), "the window stayed open after the save");
             return;
