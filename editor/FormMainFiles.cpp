@@ -72,8 +72,7 @@ void FormMain::SaveFile(const QString& Name) {
     }
     if (ownFile && saved.Known())
         m_stamp = saved;
-    if (*outcome && outcome->Kind != linefile::ErrorKind::Cancelled)
-        filecommands::ShowFileError(this, *outcome, Name, linefile::FileAccess::Writing, m_charset);
+    filecommands::ShowSaveOutcome(this, *outcome, Name, m_charset);
 }
 
 void FormMain::mnuFileOpen_Click() {

@@ -92,6 +92,13 @@ void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QStri
         Owner, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Access, Charset)));
 }
 
+void ShowSaveOutcome(QWidget* Owner, const linefile::FileError& Outcome, const QString& Name,
+                     const linefile::Codec& Charset) {
+    const std::string text = linefile::DescribeSaveOutcome(Outcome, pathBytes(Name), Charset);
+    if (!text.empty())
+        platform::MsgBox(Owner, QString::fromStdString(text));
+}
+
 std::optional<QString> StartupFile(const QString& Argument) {
     // The name as it stands: the shell has taken out the quoting, and a
     // double quote left is a character of the name. Nothing is trimmed or split.

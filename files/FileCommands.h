@@ -50,6 +50,10 @@ bool MayOverwrite(QWidget* Owner, const QString& Name, const linefile::FileStamp
 // The message box for a failure to open or save the file Name names.
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,
                    linefile::FileAccess Access, const linefile::Codec& Charset);
+// The message box a save's outcome calls for, if any (see DescribeSaveOutcome):
+// a failure, or a save during which another program took the name of one of its files.
+void ShowSaveOutcome(QWidget* Owner, const linefile::FileError& Outcome, const QString& Name,
+                     const linefile::Codec& Charset);
 
 // The start-up file: the argument text as it stands, double quotes and all,
 // made absolute, when it names an existing regular file; else none.

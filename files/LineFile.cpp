@@ -397,8 +397,11 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     // A line UTF-8 cannot hold is what the user hears of, whatever else
     // stopped the save before the encoding came to it, as in the other sets.
     if (utf8 && e && e.Kind != ErrorKind::Unencodable && e.Kind != ErrorKind::Cancelled)
-        if (const FileError unencodable = detail::CheckUtf8(Lines))
+        if (FileError unencodable = detail::CheckUtf8(Lines)) {
+            unencodable.KeptCopy = e.KeptCopy;
+            unencodable.Foreign = e.Foreign;
             return unencodable;
+        }
     return e;
 }
 

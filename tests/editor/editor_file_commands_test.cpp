@@ -418,6 +418,63 @@ private slots:
             QCOMPARE(readAll(dir + "/other.txt"), QByteArray("a"));
     }
 
+    // Another program that may write to the folder swaps the copy of the old
+    // content for a link to a file of the user's while the save overwrites
+    // the file in place; then the user cancels. The file gets its old
+    // content back from the copy the save holds, the file the link leads
+    // to is neither read nor written, the link stays, and a message says
+    // where things stand.
+    void aCopySwappedForALinkThenCancelled() {
+        using linefile::testing::Step;
+        const QString dir = tmp.path() + "/swapped";
+        QVERIFY(QDir().mkpath(dir));
+        const QString doc = dir + "/doc.txt", other = dir + "/other.txt", secret = dir + "/secret.txt";
+        writeFile(doc, "a\r\nb");
+        QCOMPARE(::link(QFile::encodeName(doc).constData(), QFile::encodeName(other).constData()), 0);
+        writeFile(secret, "the user's own secret");
+        FormMain w;
+        w.StartUp(doc);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        fill(w, {"x", "y", "z"});
+
+        QString copy;
+        std::atomic<bool> planted{false}, escaped{false};
+        linefile::testing::RunAt(Step::WriteInPlace, [&] {
+            for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+                if (name.startsWith(".doc.txt.") && name.endsWith(".orig"))
+                    copy = dir + "/" + name;
+            if (!copy.isEmpty() && ::unlink(QFile::encodeName(copy).constData()) == 0 &&
+                ::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(copy).constData()) == 0)
+                planted = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!escaped && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(planted && shownProgressWindow(), 10000);
+            QTest::keyClick(shownProgressWindow(), Qt::Key_Escape);
+            escaped = true;
+        });
+        w.mnuFileSave->trigger();
+        escaped = true;
+        QVERIFY2(planted, "no copy beside the file while it was overwritten");
+
+        QCOMPARE(readAll(doc), QByteArray("a\r\nb"));
+        QCOMPARE(readAll(other), QByteArray("a\r\nb"));
+        QCOMPARE(readAll(secret), QByteArray("the user's own secret"));
+        QCOMPARE(QFileInfo(copy).symLinkTarget(), secret);
+        QCOMPARE(messages,
+                 QStringList{
+                     QStringLiteral("ファイル「%1」の保存をキャンセルしました。ファイルは元のままです。\n"
+                                    "保存のために作ったファイル「%2」は、保存の途中でほかのプログラムに別の"
+                                    "ファイルと置き換えられました。いまその名前にあるファイルには手を付けて"
+                                    "いません。")
+                         .arg(doc, copy)});
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+    }
+
     // Whatever a read or a save throws is a message for that command: the
     // document and the file stay as they were.
     void aThrowInTheWorkIsAMessage() {

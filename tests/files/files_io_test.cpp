@@ -295,6 +295,38 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
               "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
 }
 
+// After a save the window says nothing unless it failed, or another program
+// took the name of one of the save's own files: then it says so whatever the outcome.
+TEST(DescribeError, WhatASaveTells) {
+    const std::string taken =
+        "\n保存のために作ったファイル「/d/.a.txt.x.orig」は、保存の途中でほかのプログラムに"
+        "別のファイルと置き換えられました。いまその名前にあるファイルには手を付けていません。";
+    const struct {
+        ErrorKind kind;
+        bool foreign;
+        std::string text;
+    } cases[] = {
+        {ErrorKind::None, false, ""},
+        {ErrorKind::Cancelled, false, ""},
+        {ErrorKind::None, true, "ファイル「/d/a.txt」を保存しました。" + taken},
+        {ErrorKind::Cancelled, true,
+         "ファイル「/d/a.txt」の保存をキャンセルしました。ファイルは元のままです。" + taken},
+        {ErrorKind::NameTaken, true,
+         "ファイル「/d/a.txt」を保存できませんでした。\nファイルは元のままです。" + taken},
+        {ErrorKind::NoSpace, false,
+         "ファイル「/d/a.txt」を保存できませんでした。\nディスクの空き容量が足りません。"},
+        {ErrorKind::NoSpace, true,
+         "ファイル「/d/a.txt」を保存できませんでした。\nディスクの空き容量が足りません。" + taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FileError e{c.kind, 0};
+        if (c.foreign)
+            e.Foreign = "/d/.a.txt.x.orig";
+        EXPECT_EQ(DescribeSaveOutcome(e, "/d/a.txt"), c.text);
+    }
+}
+
 // The file is read and decoded in pieces: a UTF-8 sequence or a CR LF pair cut
 // by the end of a piece must decode exactly as in one whole buffer.
 TEST_F(LineFileIo, PiecesDecodeLikeTheWholeFile) {
