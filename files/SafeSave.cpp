@@ -466,7 +466,8 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     }
     // What the path leads to must be a regular file: opening a device may do
     // something. A link that leads nowhere yet gets its file made, as the
-    // kernel makes it for any program; a failed save removes it again.
+    // kernel makes it for any program; a failed save removes it again, but
+    // never a file that another program made there.
     const bool found = ::stat(Path.c_str(), &old) == 0;
     const bool leadsNowhere = !found && errno == ENOENT;
     if (!found && !leadsNowhere)
@@ -492,6 +493,9 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
     const std::string target = detail::NameOfOpenFile(file.get(), old);
+    // Whether the save may have made the file: one that another program made
+    // between the look above and the open has its content already.
+    const bool madeHere = leadsNowhere && old.st_size == 0;
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
@@ -512,8 +516,8 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     bool touched = false; // in place: the file no longer holds its old content
     if (!done)
         e = saveInPlace(Path, target, file.get(), Source, P, touched, foreign);
-    if (e && leadsNowhere && !target.empty())
-        ::unlink(target.c_str());
+    if (e && madeHere && !target.empty())
+        detail::RemoveName(target, file.get());
     // The stamp of what the save leaves: its new file, or the file it wrote
     // in place, also when that failed half-way.
     if ((!e || touched) && Saved) {

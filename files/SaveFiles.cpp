@@ -155,6 +155,17 @@ FileError CreateFileIn(const std::string& Folder, const std::string& Name, const
     return FromErrno(EEXIST);
 }
 
+void RemoveName(const std::string& Path, int F) {
+    const std::string folder = FolderOf(Path);
+    const Fd held(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string name = Path.substr(folder.size());
+    struct stat named {
+    }, open{};
+    if (held.get() >= 0 && ::fstatat(held.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(F, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+        (void)::unlinkat(held.get(), name.c_str(), 0);
+}
+
 void SyncFolder(int F) noexcept {
     try {
         if (Injected(testing::Step::SyncFolder))

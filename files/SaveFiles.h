@@ -73,6 +73,10 @@ private:
 FileError CreateFileIn(const std::string& Folder, const std::string& Name, const char* Ending, mode_t Mode,
                        testing::Step Fault, MadeFile& Made);
 
+// Removes the name Path when it leads, not through a link, to the open file
+// F; leaves it when another program has put another file there.
+void RemoveName(const std::string& Path, int F);
+
 // Makes the names in the folder F holds durable (a rename, a new file). A
 // folder that cannot be synced (some file systems refuse), for whatever
 // reason, undoes nothing: nothing here fails.

@@ -607,16 +607,43 @@ TEST_F(SafeSave, ABindMountedFileIsSavedInPlace) {
 }
 
 // A link that leads nowhere yet: the save makes its file, as the kernel
-// would for any program, and a failed save removes it again.
+// would for any program, and a failed save removes it again; but never a
+// file that another program made there, before the save opened the name or
+// after the save made its file.
 TEST_F(SafeSave, ALinkThatLeadsNowhere) {
     const std::string link = path("link.txt");
+    const std::string made = path("made.txt");
     ASSERT_EQ(::symlink("made.txt", link.c_str()), 0);
-    linefile::testing::FailAt(Step::Write, ENOSPC);
-    EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
-    linefile::testing::Reset();
-    EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+    const struct {
+        const char* name;
+        Step at; // when the other program makes its file
+        bool other;
+    } cases[] = {
+        {"nobody else", Step::Write, false},
+        {"another program's file, made before the save opened it", Step::OpenTarget, true},
+        {"another program's file, put in place of the one the save made", Step::Write, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(made);
+        if (c.other)
+            linefile::testing::RunAt(c.at, [&] {
+                spit(path("theirs"), "another program's file");
+                ASSERT_EQ(::rename(path("theirs").c_str(), made.c_str()), 0);
+            });
+        linefile::testing::FailAt(Step::Write, ENOSPC);
+        EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
+        linefile::testing::Reset();
+        if (c.other) {
+            EXPECT_EQ(slurp(made), "another program's file");
+            EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "made.txt", "state", "tmp"}));
+        } else {
+            EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+        }
+    }
+    fs::remove(made);
     ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
-    EXPECT_TRUE(slurp(path("made.txt")) == newBytes());
+    EXPECT_TRUE(slurp(made) == newBytes());
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
