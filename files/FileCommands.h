@@ -56,8 +56,10 @@ void ShowSaveOutcome(QWidget* Owner, const linefile::FileError& Outcome, const Q
                      const linefile::Codec& Charset);
 
 // The start-up file: the argument text as it stands, double quotes and all,
-// made absolute, when it names an existing regular file; else none.
-std::optional<QString> StartupFile(const QString& Argument);
+// made absolute, when it names an existing regular file; else none. When it
+// names something that is there but is no file to read (a folder, a device,
+// a FIFO), the message that Open... gives for it comes first.
+std::optional<QString> StartupFile(QWidget* Owner, const QString& Argument);
 
 // A drop: the first dropped entry when it is a local file (the drop is then
 // accepted as a copy); else none.

@@ -405,9 +405,15 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     return e;
 }
 
-bool IsExistingFile(const std::string& Path) {
+FileError CheckExistingFile(const std::string& Path) {
     struct stat st {};
-    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (Path.empty() || ::stat(Path.c_str(), &st) != 0)
+        return {ErrorKind::NotFound, ENOENT};
+    if (S_ISDIR(st.st_mode))
+        return {ErrorKind::IsDirectory, EISDIR};
+    if (!S_ISREG(st.st_mode))
+        return {ErrorKind::NotRegularFile, 0};
+    return {};
 }
 
 } // namespace linefile

@@ -100,9 +100,13 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
                         Progress* P = nullptr, FileStamp* Saved = nullptr);
 
-// True when Path names an existing regular file, symbolic links followed
-// (not a folder, device, FIFO or socket). For the start-up path.
-bool IsExistingFile(const std::string& Path);
+// For the start-up path: whether Path names an existing regular file,
+// symbolic links followed, found without opening anything. None when it
+// does; NotFound when it names nothing that can be looked at (no such file,
+// a link that leads nowhere, an empty path, a folder on the way that may not
+// be searched); else what reading it would report: IsDirectory, or
+// NotRegularFile for a device, FIFO or socket.
+FileError CheckExistingFile(const std::string& Path);
 
 } // namespace linefile
 

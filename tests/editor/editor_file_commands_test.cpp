@@ -104,9 +104,13 @@ private slots:
         QDir::setCurrent(startDir);
     }
 
+    // A path that names nothing starts the editor empty without a word; one
+    // that names something that is there but is no file (a folder, a FIFO, a
+    // device) gives the message Open... gives for it, then starts it empty.
     void startUpPaths_data() {
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
         const QString dir = tmp.path();
         QDir().mkpath(dir + "/sp");
         writeFile(dir + "/sp/plain.txt", "one\ntwo");
@@ -114,23 +118,31 @@ private slots:
         writeFile(dir + "/sp/withquote.txt", "q");
         writeFile(dir + "/sp/two words.txt", "one\ntwo");
         QFile::link(dir + "/sp/plain.txt", dir + "/sp/link.txt");
+        QFile::link(dir + "/sp/missing.txt", dir + "/sp/dangling.txt");
         ::mkfifo(QFile::encodeName(dir + "/sp/fifo").constData(), 0600);
-        QTest::newRow("plain") << dir + "/sp/plain.txt" << true;
+        const QString notAFile = QStringLiteral(
+            "」を開けませんでした。\n通常のファイルではありません（デバイス、FIFO、ソケットなど）。");
+        QTest::newRow("plain") << dir + "/sp/plain.txt" << true << QString();
         // The shell has taken out the quoting: a quote left is part of the name.
-        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << false;
-        QTest::newRow("quote inside is kept") << dir + "/sp/with\"quote.txt" << true;
-        QTest::newRow("arguments joined by a blank") << dir + "/sp/two words.txt" << true;
-        QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true;
+        QTest::newRow("quoted") << "\"" + dir + "/sp/plain.txt\"" << false << QString();
+        QTest::newRow("quote inside is kept") << dir + "/sp/with\"quote.txt" << true << QString();
+        QTest::newRow("arguments joined by a blank") << dir + "/sp/two words.txt" << true << QString();
+        QTest::newRow("symlink to a file") << dir + "/sp/link.txt" << true << QString();
         QTest::newRow("two quoted paths")
-            << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false;
-        QTest::newRow("missing") << dir + "/sp/missing.txt" << false;
-        QTest::newRow("folder") << dir + "/sp" << false;
-        QTest::newRow("fifo") << dir + "/sp/fifo" << false;
-        QTest::newRow("empty") << QString() << false;
+            << "\"" + dir + "/sp/plain.txt\" \"" + dir + "/sp/plain.txt\"" << false << QString();
+        QTest::newRow("missing") << dir + "/sp/missing.txt" << false << QString();
+        QTest::newRow("link that leads nowhere") << dir + "/sp/dangling.txt" << false << QString();
+        QTest::newRow("empty") << QString() << false << QString();
+        QTest::newRow("folder")
+            << dir + "/sp" << false
+            << QStringLiteral("ファイル「%1/sp」を開けませんでした。\nこの名前はフォルダーです。").arg(dir);
+        QTest::newRow("fifo") << dir + "/sp/fifo" << false << "ファイル「" + dir + "/sp/fifo" + notAFile;
+        QTest::newRow("device") << QStringLiteral("/dev/zero") << false << "ファイル「/dev/zero" + notAFile;
     }
     void startUpPaths() {
         QFETCH(QString, arguments);
         QFETCH(bool, opens);
+        QFETCH(QString, message);
         FormMain w;
         w.StartUp(arguments);
         if (opens) {
@@ -143,7 +155,13 @@ private slots:
             QCOMPARE(selected(w), -1);
             QCOMPARE(fileName(w), QString());
         }
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+        // The same words as Open... has for it.
+        if (!message.isEmpty()) {
+            messages.clear();
+            w.OpenFile(arguments);
+            QCOMPARE(messages, QStringList{message});
+        }
     }
 
     void openThroughDialogMovesCurrentFolder() {

@@ -260,18 +260,26 @@ TEST_F(LineFileIo, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(slurp(path("doc.txt")), "old");
 }
 
+// The start-up path: a regular file (links followed) is read; what names
+// nothing is no error to tell; what is there but is no file says what it is.
 TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
     spit(path("doc.txt"), "");
     ::mkdir(path("folder").c_str(), 0700);
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     fs::create_symlink("doc.txt", dir_ / "link");
     fs::create_symlink("nowhere", dir_ / "dangling");
-    EXPECT_TRUE(IsExistingFile(path("doc.txt")));
-    EXPECT_TRUE(IsExistingFile(path("link")));
-    for (const char* name : {"folder", "fifo", "dangling", "missing", "*.txt"})
-        EXPECT_FALSE(IsExistingFile(path(name))) << name;
-    EXPECT_FALSE(IsExistingFile(""));
-    EXPECT_FALSE(IsExistingFile("/dev/null"));
+    const struct {
+        std::string path;
+        ErrorKind kind;
+    } cases[] = {
+        {path("doc.txt"), ErrorKind::None},       {path("link"), ErrorKind::None},
+        {path("folder"), ErrorKind::IsDirectory}, {path("fifo"), ErrorKind::NotRegularFile},
+        {"/dev/null", ErrorKind::NotRegularFile}, {path("dangling"), ErrorKind::NotFound},
+        {path("missing"), ErrorKind::NotFound},   {path("*.txt"), ErrorKind::NotFound},
+        {path("doc.txt/x"), ErrorKind::NotFound}, {"", ErrorKind::NotFound},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckExistingFile(c.path).Kind, c.kind) << c.path;
 }
 
 TEST(DescribeError, NamesTheFileAndTheReason) {
