@@ -67,8 +67,8 @@ void FormMain::SaveFile(const QString& Name) {
     if (!outcome) {
         if (progress.IsCancelled())
             return; // not begun: other work was under way
-        outcome =
-            linefile::FileError{linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
+        // The work failed without a word of its own.
+        outcome = linefile::FileError{linefile::ErrorKind::Io, 0};
     }
     if (ownFile && saved.Known())
         m_stamp = saved;
