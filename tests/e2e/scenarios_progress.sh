@@ -110,7 +110,7 @@ scenario_progress_cancel() {
 }
 
 # Escape while the new content goes into place comes too late to stop the
-# save. Every fsync of the editor is slowed by 3 s (strace), so the progress
+# save. Every fsync of the editor is slowed by 5 s (strace), so the progress
 # window shows while the file is flushed and again while its folder is
 # synced after the rename; Escape then, once the file has its new inode,
 # changes nothing: no message, the file holds the document, nothing is left
@@ -123,7 +123,7 @@ scenario_progress_escape_during_switch() {
     fi
     local f=$E2E_TMP/doc.txt
     printf 'a\r\nb' >"$f"
-    (cd "$E2E_TMP" && exec setsid strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000 \
+    (cd "$E2E_TMP" && exec setsid strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
         env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= "$E2E_BIN" "$f") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
