@@ -130,8 +130,8 @@ scenario_progress_escape_during_switch() {
     MAIN_WID=$(wait_window '^Rowsmith$') || fail "main window did not appear: $(cat "$E2E_TMP/app.log")"
     # The editor itself, traced by strace: ended first at the end.
     local editor
-    editor=$(pgrep -P "$APP_PID" | head -1) || true
-    [ -n "$editor" ] && E2E_PIDS+=($editor)
+    editor=$(xdotool getwindowpid "$MAIN_WID" 2>/dev/null) || true
+    [ -z "$editor" ] || E2E_PIDS+=($editor)
     focus_main
     key Delete # the first line, selected at the start: the document is now "b"
     sleep 0.3
