@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -349,14 +350,14 @@ TEST_F(ProgressFiles, ASaveIsUnderWayAtEveryStep) {
         SCOPED_TRACE(charset);
         prepare(Road::Rename);
         Progress p;
-        int steps = 0, outside = 0;
+        std::atomic<int> steps{0}, outside{0}; // the hook may run on the threads that encode
         p.SetStepHook([&](Progress&) {
             ++steps;
             outside += !linefile::SaveUnderWay();
         });
         ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec(charset), &p));
-        EXPECT_GT(steps, 0);
-        EXPECT_EQ(outside, 0) << "steps not under way, of " << steps;
+        EXPECT_GT(steps.load(), 0);
+        EXPECT_EQ(outside.load(), 0) << "steps not under way, of " << steps.load();
         EXPECT_FALSE(linefile::SaveUnderWay());
     }
 }
