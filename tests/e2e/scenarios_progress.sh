@@ -117,13 +117,16 @@ scenario_progress_cancel() {
 # beside it, and the next Save asks no question about a change by another
 # program, but saves.
 scenario_progress_escape_during_switch() {
-    if ! strace -f -o /dev/null -e trace=none true 2>/dev/null; then
+    # Only the fsyncs stop the editor (seccomp-bpf): the tracing costs the
+    # machine next to nothing besides.
+    local trace=(strace -f --seccomp-bpf -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000)
+    if ! "${trace[@]}" true 2>/dev/null; then
         echo "SKIP: strace cannot trace a program here"
         return 0
     fi
     local f=$E2E_TMP/doc.txt
     printf 'a\r\nb' >"$f"
-    (cd "$E2E_TMP" && exec setsid strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
+    (cd "$E2E_TMP" && exec setsid "${trace[@]}" \
         env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= "$E2E_BIN" "$f") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
