@@ -653,15 +653,16 @@ TEST_F(SafeSave, ALinkThatLeadsNowhere) {
 // files only through what it opened: the link is neither followed nor
 // removed, the file it leads to is neither read nor changed, and the save
 // names the name that was taken. In place, a cancel puts the old content
-// back from the copy the save holds, and a failure names a copy that is one.
+// back from the copy the save holds, and a failure names a copy that is one,
+// made anew; where none can be made, the old content goes back into the file.
 TEST_F(SafeSave, ItsOwnFilesAreReachedOnlyThroughWhatItOpened) {
-    enum class Then { Done, Cancelled, Failed };
+    enum class Then { Done, Cancelled, Failed, FailedWithoutRoom };
     struct Case {
         const char* name;
         const char* made; // the ending of the file taken: ".orig" the copy, ".tmp" the new file
         Step takenAt;     // the step at which it is taken
         Then then;
-        Step failAt; // for Then::Failed
+        Step failAt; // for the failures
         ErrorKind kind;
     };
     const Case cases[] = {
@@ -671,6 +672,8 @@ TEST_F(SafeSave, ItsOwnFilesAreReachedOnlyThroughWhatItOpened) {
          ErrorKind::Cancelled},
         {"the copy, then a failure", ".orig", Step::WriteInPlace, Then::Failed, Step::Truncate,
          ErrorKind::Io},
+        {"the copy, then a failure, and no room for a new copy", ".orig", Step::WriteInPlace,
+         Then::FailedWithoutRoom, Step::Truncate, ErrorKind::Io},
         {"the new file, then the save ends", ".tmp", Step::Write, Then::Done, Step::Count,
          ErrorKind::NameTaken},
         {"the new file, then a cancel", ".tmp", Step::Write, Then::Cancelled, Step::Count,
@@ -709,8 +712,10 @@ TEST_F(SafeSave, ItsOwnFilesAreReachedOnlyThroughWhatItOpened) {
             ASSERT_EQ(::symlink(secret.c_str(), taken.c_str()), 0);
             if (c.then == Then::Cancelled)
                 p.Cancel();
+            if (c.then == Then::FailedWithoutRoom) // beside the file and in the state folder
+                linefile::testing::FailAt(Step::CreateCopy, ENOSPC, 2);
         });
-        if (c.then == Then::Failed)
+        if (c.then == Then::Failed || c.then == Then::FailedWithoutRoom)
             linefile::testing::FailAt(c.failAt, EIO);
         linefile::testing::LimitTransfers(4096);
         const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec(), &p);
@@ -732,6 +737,7 @@ TEST_F(SafeSave, ItsOwnFilesAreReachedOnlyThroughWhatItOpened) {
             EXPECT_TRUE(now == bytes) << "doc.txt does not hold the new content";
         } else if (c.then != Then::Failed || !inPlace) {
             EXPECT_EQ(now, kOld);
+            EXPECT_TRUE(e.KeptCopy.empty());
         } else {
             ASSERT_FALSE(e.KeptCopy.empty());
             EXPECT_NE(e.KeptCopy, taken);
