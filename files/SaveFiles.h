@@ -1,5 +1,7 @@
 // Where a save puts its files: the folder of a path, the user's state
-// folder, the name an open file goes by, and new files under unused names.
+// folder, the name an open file goes by, and new files under unused names,
+// held open while the save lasts and reached by their names only while
+// those still lead to them.
 #pragma once
 
 #include "files/FileError.h"
