@@ -107,13 +107,17 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // content changes and nothing is lost on failure; see files/SafeSave.h. P
 // counts the lines (or bytes) written; cancelling it leaves the file as it
 // was and fails the save with Cancelled. Saved (when given) gets the
-// stamp of the file as it was written.
+// stamp of the file as the save left it, when it changed it (see SaveSafely).
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
                         Progress* P = nullptr, FileStamp* Saved = nullptr);
 
-// True when Path names an existing regular file, symbolic links followed
-// (not a folder, device, FIFO or socket). For the start-up path.
-bool IsExistingFile(const std::string& Path);
+// For the start-up path: whether Path names an existing regular file,
+// symbolic links followed, found without opening anything. None when it
+// does; NotFound when it names nothing that can be looked at (no such file,
+// a link that leads nowhere, an empty path, a folder on the way that may not
+// be searched); else what reading it would report: IsDirectory, or
+// NotRegularFile for a device, FIFO or socket.
+FileError CheckExistingFile(const std::string& Path);
 
 } // namespace linefile
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,39 @@ TEST_F(ProgressFiles, CancelAtTheLastMomentUndoesTheSave) {
     }
 }
 
+// Once the switch to the new content has begun (the new file renamed into
+// place, or the last cancel check passed in place), the save goes to its
+// end: a cancel then is void, for the save and for whoever reads the
+// progress afterwards.
+TEST_F(ProgressFiles, ACancelDuringTheSwitchIsVoid) {
+    using linefile::testing::Step;
+    const clsStringArray doc = newDocument();
+    std::string expected;
+    ASSERT_FALSE(linefile::EncodeLines(doc, Codec(), expected));
+    const struct {
+        Road road;
+        Step during; // the step after the switch has begun
+    } cases[] = {
+        {Road::NewFile, Step::SyncFolder},
+        {Road::Rename, Step::SyncFolder},
+        {Road::InPlace, Step::CloseInPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(roadName(int(c.road)));
+        prepare(c.road);
+        Progress p;
+        linefile::testing::RunAt(c.during, [&] { p.Cancel(); });
+        const FileError e = linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p);
+        linefile::testing::Reset();
+        EXPECT_FALSE(e) << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+        EXPECT_FALSE(p.IsCancelled());
+        EXPECT_TRUE(slurp(path("doc.txt")) == expected) << "doc.txt does not hold the new content";
+        EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
+        EXPECT_EQ(entries().size(), c.road == Road::InPlace ? 4u : 3u);
+    }
+}
+
 // When the old content cannot be put back, the copy stays and is named.
 TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
     prepare(Road::InPlace);
@@ -279,6 +313,21 @@ TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
     EXPECT_EQ(slurp(e.KeptCopy), kOld);
     EXPECT_NE(linefile::DescribeError(e, path("doc.txt"), linefile::FileAccess::Writing).find(e.KeptCopy),
               std::string::npos);
+}
+
+// A copy that cannot be made beside the file is made in the state folder; a
+// cancel while it is made there is a cancel, not the first folder's failure.
+TEST_F(ProgressFiles, CancelWhileTheCopyGoesToTheStateFolder) {
+    using linefile::testing::Step;
+    prepare(Road::InPlace);
+    const Identity before = identity("doc.txt");
+    Progress p;
+    linefile::testing::FailAt(Step::CreateCopy, EACCES);          // beside the file
+    linefile::testing::RunAt(Step::ReadOld, [&] { p.Cancel(); }); // in the state folder
+    const FileError e = linefile::WriteLineFile(path("doc.txt"), newDocument(), Codec(), &p);
+    EXPECT_EQ(e.Kind, ErrorKind::Cancelled)
+        << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+    expectUntouched(Road::InPlace, before);
 }
 
 TEST_F(ProgressFiles, CompletedSaveIsTheSameSave) {
@@ -322,4 +371,28 @@ TEST_F(ProgressFiles, CancelledSaveInAnotherCharacterSet) {
     Progress p;
     ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p));
     EXPECT_EQ(slurp(path("doc.txt")), expected);
+}
+
+// A process that ends waits for a save under way (SaveUnderWay): the save
+// counts as under way at every step of its work, the encoding of another
+// character set before anything is written included, and no longer after it.
+TEST_F(ProgressFiles, ASaveIsUnderWayAtEveryStep) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    clsStringArray doc;
+    for (int i = 0; i < 100000; ++i)
+        doc.Push(u"日本語の行 " + std::u16string(1, char16_t(u'a' + i % 26)));
+    for (const char* charset : {"UTF-8", "EUC-JP"}) {
+        SCOPED_TRACE(charset);
+        prepare(Road::Rename);
+        Progress p;
+        std::atomic<int> steps{0}, outside{0}; // the hook may run on the threads that encode
+        p.SetStepHook([&](Progress&) {
+            ++steps;
+            outside += !linefile::SaveUnderWay();
+        });
+        ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec(charset), &p));
+        EXPECT_GT(steps.load(), 0);
+        EXPECT_EQ(outside.load(), 0) << "steps not under way, of " << steps.load();
+        EXPECT_FALSE(linefile::SaveUnderWay());
+    }
 }
