@@ -20,10 +20,12 @@ enum class ErrorKind {
     OutOfMemory,  // the file does not fit in memory
     NoRoom,       // it fits neither in memory nor on the disk that takes what memory cannot
     TooManyLines, // more lines than a signed 32-bit count holds
-    Unencodable,  // a character the locale's character set cannot hold
+    Unencodable,  // a character the file's character set cannot hold (see Line)
     Io,           // any other failure of the system call
     Cancelled,    // the work was asked to stop (Progress) and left everything as it was
     Replaced,     // another file took the file's name while it was being saved; nothing was written
+    NameTaken,    // another file took the name of the save's new file before it went into place (see
+                  // Foreign); nothing was written
 };
 
 struct FileError {
@@ -34,6 +36,11 @@ struct FileError {
     // A save that failed after it began to overwrite the file in place: the
     // complete copy of the old content it made first (empty otherwise).
     std::string KeptCopy;
+    // A save during which another program put another file (or a link) under
+    // the name of a file the save had made (its new file, the copy of the
+    // old content): that name, in full. The save neither read, wrote nor
+    // removed what is there now. Set whatever the outcome, success included.
+    std::string Foreign;
     // A file that does not fit in memory (OutOfMemory or NoRoom while
     // reading): the bytes its reading takes, and those that were left (0
     // when unknown); for NoRoom also the bytes free on disk in Folder, where
@@ -42,6 +49,9 @@ struct FileError {
     uint64_t Available = 0;
     uint64_t DiskAvailable = 0;
     std::string Folder;
+    // Unencodable: the first line (its index in the list) that the
+    // character set cannot hold; -1 when not known.
+    int32_t Line = -1;
     explicit operator bool() const { return Kind != ErrorKind::None; }
 };
 

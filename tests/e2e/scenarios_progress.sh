@@ -108,3 +108,67 @@ scenario_progress_cancel() {
     cmp -s "$f" "$E2E_TMP/original" || fail "the document changed: the saved file differs"
     kill -0 "$APP_PID" || fail "the editor is gone"
 }
+
+# Escape while the new content goes into place comes too late to stop the
+# save. Every fsync of the editor is slowed by 5 s (strace), so the progress
+# window shows while the file is flushed and again while its folder is
+# synced after the rename; Escape then, once the file has its new inode,
+# changes nothing: no message, the file holds the document, nothing is left
+# beside it, and the next Save asks no question about a change by another
+# program, but saves.
+scenario_progress_escape_during_switch() {
+    # Only the fsyncs stop the editor (seccomp-bpf): the tracing costs the
+    # machine next to nothing besides.
+    local trace=(strace -f --seccomp-bpf -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000)
+    if ! "${trace[@]}" true 2>/dev/null; then
+        echo "SKIP: strace cannot trace a program here"
+        return 0
+    fi
+    local f=$E2E_TMP/doc.txt
+    printf 'a\r\nb' >"$f"
+    (cd "$E2E_TMP" && exec setsid "${trace[@]}" \
+        env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= "$E2E_BIN" "$f") >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    E2E_PIDS+=($APP_PID)
+    MAIN_WID=$(wait_window '^Rowsmith$') || fail "main window did not appear: $(cat "$E2E_TMP/app.log")"
+    # The editor itself, traced by strace: ended first at the end.
+    local editor
+    editor=$(xdotool getwindowpid "$MAIN_WID" 2>/dev/null) || true
+    [ -z "$editor" ] || E2E_PIDS+=($editor)
+    focus_main
+    key Delete # the first line, selected at the start: the document is now "b"
+    sleep 0.3
+    local before
+    before=$(stat -c %i "$f")
+    key ctrl+s
+    local pw
+    pw=$(wait_progress_window) || fail "no progress window while the save flushes the file"
+    local switched=
+    for _ in $(seq 300); do
+        if [ "$(stat -c %i "$f")" != "$before" ]; then
+            switched=1
+            break
+        fi
+        sleep 0.05
+    done
+    [ -n "$switched" ] || fail "the new file never took the old one's place"
+    progress_window_shown || fail "the progress window had gone before the folder was synced"
+    escape_progress "$pw"
+    wait_progress_gone
+    [ "$(xdotool getactivewindow)" = "$MAIN_WID" ] || fail "a window after the save: role $(window_role "$(xdotool getactivewindow)")"
+    expect_bytes "$f" 'b'
+    [ "$(ls -A "$E2E_TMP" | sort | tr '\n' ' ')" = "app.log displayfd doc.txt " ] ||
+        fail "files left behind: $(ls -A "$E2E_TMP" | tr '\n' ' ')"
+
+    # The next Save: no question (it would come before the save begins), and the file is written anew.
+    before=$(stat -c %i "$f")
+    key ctrl+s
+    pw=$(wait_progress_window) || {
+        local w
+        w=$(xdotool getactivewindow)
+        fail "no progress window for the next save; the active window is role '$(window_role "$w")'"
+    }
+    wait_progress_gone
+    [ "$(stat -c %i "$f")" != "$before" ] || fail "the next save did not write the file"
+    expect_bytes "$f" 'b'
+}

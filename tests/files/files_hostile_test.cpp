@@ -122,6 +122,8 @@ std::string KindName(ErrorKind K) {
         return "Cancelled";
     case ErrorKind::Replaced:
         return "Replaced";
+    case ErrorKind::NameTaken:
+        return "NameTaken";
     }
     return "kind " + std::to_string(static_cast<int>(K));
 }
