@@ -7,6 +7,9 @@
 //   bigfile equal FILE COUNT         COUNT identical lines
 //   bigfile long FILE                10 lines of 10 MB each
 //   bigfile memchr FILE              the reference reader: whole file in one new buffer, LFs counted
+//   bigfile fresh FILE               writes one byte a page into as much new memory as the file
+//                                    has bytes (large pages asked for, as the open does): what
+//                                    the system alone takes to give that memory
 //   bigfile open FILE                open (and memory: peak and held, bytes per file byte)
 //   bigfile sort FILE [desc]         Sort(0) or ReverseSort(0) of an opened file
 //   bigfile shuffle FILE
@@ -28,11 +31,13 @@
 // operation then reads from the disk, as its reference does.
 #include "files/LineFile.h"
 #include "lines/LineSearch.h"
+#include "lines/PageMemory.h"
 #include "lines/Progress.h"
 #include "lines/Random.h"
 #include "lines/clsStringArray.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,6 +376,17 @@ int main(int argc, char** argv) {
             ++lfs;
         std::printf("lfs %zu\n", lfs);
         std::free(buffer);
+    } else if (cmd == "fresh") {
+        const size_t bytes = pagememory::RoundUp(size_t(fileSize(path)));
+        const auto t0 = Clock::now();
+        auto* memory = static_cast<volatile char*>(pagememory::ReserveAligned(bytes));
+        if (!memory)
+            fail("no memory");
+        pagememory::AdviseHugePages(const_cast<char*>(memory), bytes);
+        for (size_t i = 0; i < bytes; i += 4096)
+            memory[i] = 1;
+        std::printf("fresh %.4f\n", since(t0));
+        ::munmap(const_cast<char*>(memory), bytes);
     } else if (cmd == "open") {
         const size_t base = statusKb("VmRSS:");
         const auto t0 = Clock::now();

@@ -137,6 +137,24 @@ for mb in $sizes; do
   memchr_t=$(wall_median "$tool" memchr "$file")
   row "open" "$ours" "vim open+quit" "$vim_t" "$(ratio "$ours" "$vim_t")" 0.5
   row "open" "$ours" "read+memchr" "$memchr_t" "$(ratio "$ours" "$memchr_t")" 0.7
+  wc_t=$(wall_median wc -l "$file")
+  row "open" "$ours" "wc -l" "$wc_t" "$(ratio "$ours" "$wc_t")" 1.5
+  # The first open after another program has read the file (root only: the
+  # page cache is dropped first). Its memory is then new to the system, which
+  # may take long to give it (a virtual machine that has handed freed memory
+  # back to its host): the row beside it times that alone, the same way.
+  if [[ -w /proc/sys/vm/drop_caches ]]; then
+    first_open() {
+      sync
+      echo 3 >/proc/sys/vm/drop_caches
+      cat "$file" >/dev/null
+      "$tool" "$@" | awk '{ print $2; exit }'
+    }
+    first=$(first_open open "$file")
+    fresh=$(first_open fresh "$file")
+    row "first open after another reader" "$first" "wc -l" "$wc_t" "$(ratio "$first" "$wc_t")" 1.5
+    info "  new memory of the file's size" "$fresh" "wc -l" "$wc_t"
+  fi
 
   # memory
   peak=$(field_median peak "$tool" open "$file")
