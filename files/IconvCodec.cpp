@@ -3,6 +3,7 @@
 #include "files/IconvCodec.h"
 
 #include "files/FillBuffer.h"
+#include "files/LinesAsUnits.h"
 #include "lines/Utf16.h"
 
 #include <iconv.h>
@@ -265,33 +266,13 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& 
 
 FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, std::string& Out,
                       Progress* P) {
-    const int32_t count = Lines.GetSize();
-    size_t total = 0;
-    for (int32_t i = 0; i < count; ++i)
-        total += Lines.View(i).size() + 2;
-    std::u16string widened; // a line held one byte a unit, as 16-bit units for iconv
-    if (P)
-        P->SetTotal(count);
     bool cancelled = false;
     const FileError e = encodeLines(
-        total,
+        UnitsWithLineEnds(Lines),
         [&](const auto& Visit) {
-            for (int32_t i = 0; i < count; ++i) {
-                if (i % 65536 == 0 && StepProgress(P, i)) {
-                    cancelled = true;
-                    return false;
-                }
-                const LineView line = Lines.View(i);
-                std::u16string_view units(line.Wide(), line.size());
-                if (!line.IsWide()) {
-                    widened.clear();
-                    line.AppendTo(widened);
-                    units = widened;
-                }
-                if (!Visit(i, units))
-                    return false;
-            }
-            return true;
+            return EachLineAsUnits(Lines, P, cancelled, [&](int32_t I, std::u16string_view Units, bool) {
+                return Visit(I, Units);
+            });
         },
         Charset, Out);
     return cancelled ? FileError{ErrorKind::Cancelled, 0} : e;

@@ -2,6 +2,7 @@
 #include "files/WideCodec.h"
 
 #include "files/FillBuffer.h"
+#include "files/LinesAsUnits.h"
 #include "lines/Utf16.h"
 
 #include <algorithm>
@@ -226,35 +227,10 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, UnitForm F, std::st
 
 FileError EncodeWide(const clsStringArray& Lines, UnitForm F, std::string_view Tail, std::string& Out,
                      Progress* P) {
-    const int32_t count = Lines.GetSize();
-    size_t total = 0;
-    for (int32_t i = 0; i < count; ++i)
-        total += Lines.View(i).size() + 2;
-    if (P)
-        P->SetTotal(count);
-    std::u16string widened; // a line held one byte a unit, as 16-bit units
     bool cancelled = false;
     const FileError e = encodeLines(
-        total,
-        [&](const auto& Visit) {
-            for (int32_t i = 0; i < count; ++i) {
-                if (i % 65536 == 0 && StepProgress(P, i)) {
-                    cancelled = true;
-                    return false;
-                }
-                const LineView line = Lines.View(i);
-                std::u16string_view units(line.Wide(), line.size());
-                if (!line.IsWide()) {
-                    widened.clear();
-                    line.AppendTo(widened);
-                    units = widened;
-                }
-                if (!Visit(i, units, i == count - 1))
-                    return false;
-            }
-            return true;
-        },
-        F, Tail, Out);
+        UnitsWithLineEnds(Lines),
+        [&](const auto& Visit) { return EachLineAsUnits(Lines, P, cancelled, Visit); }, F, Tail, Out);
     return cancelled ? FileError{ErrorKind::Cancelled, 0} : e;
 }
 
