@@ -93,6 +93,25 @@ wait_main_active() {
     fail "main window did not become active again"
 }
 
+# Wait until the editor shows no window but its main window, and the main
+# window is active again, within 15 s; else fail, naming what stayed open.
+# What is described is what opened the window looked for.
+wait_no_dialog() {
+    local w shown=
+    for _ in $(seq 150); do
+        shown=
+        for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
+            [ "$w" = "$MAIN_WID" ] || shown+=" $(window_role "$w")[$(window_name "$w" 2>/dev/null || true)]"
+        done
+        if [ -z "$shown" ] && [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$MAIN_WID" ]; then
+            sleep 0.4
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$1 did not close within 15 s; still on screen:${shown:- nothing, but the main window is not active}"
+}
+
 # Press keys that open a dialog; press them again if no dialog came within 3 s
 # (a key can be dropped while the application takes the focus back).
 ask() {

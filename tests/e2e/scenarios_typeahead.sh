@@ -174,3 +174,17 @@ scenario_typeahead_close_during_save() {
     kill -0 "$APP_PID" 2>/dev/null && fail "the editor did not exit after the save"
     cmp -s "$f" "$E2E_TMP/want" || fail "the file does not hold the saved document"
 }
+
+# Ctrl+S Ctrl+F c Return Delete typed in one go on a b c d while the save is
+# slowed: the save writes a b c d, the Find prompt that the kept Ctrl+F opens
+# takes c and Return and finds c, and Delete deletes it: a b d.
+scenario_typeahead_prompt() {
+    local f=$E2E_TMP/four.txt
+    printf 'a\nb\nc\nd' >"$f"
+    export ROWSMITH_STEP_DELAY_MS=300
+    start_app "$f"
+    key ctrl+s ctrl+f c Return Delete
+    wait_file_bytes "$f" 'a\r\nb\r\nc\r\nd'
+    wait_no_dialog "the Find prompt opened by the kept Ctrl+F"
+    save_and_expect "$f" 'a\r\nb\r\nd'
+}
