@@ -288,7 +288,8 @@ private:
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(Event);
             const QEvent::Type type = Event->type();
-            if (type == QEvent::MouseButtonPress && KeepNew)
+            // The second press of a double-click comes as the double-click itself.
+            if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && KeepNew)
                 m_keptButtons |= mouse->button();
             if (type == QEvent::MouseMove ? m_keptButtons == Qt::NoButton
                                           : !(m_keptButtons & mouse->button())) {

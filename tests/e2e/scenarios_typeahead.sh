@@ -188,3 +188,19 @@ scenario_typeahead_prompt() {
     wait_no_dialog "the Find prompt opened by the kept Ctrl+F"
     save_and_expect "$f" 'a\r\nb\r\nd'
 }
+
+# A double-click on the row of c during a slowed save opens the Edit prompt
+# on c once the save has ended, and the x Return typed after it go to the
+# prompt: c becomes x.
+scenario_typeahead_double_click() {
+    local f=$E2E_TMP/four.txt
+    printf 'a\nb\nc\nd' >"$f"
+    export ROWSMITH_STEP_DELAY_MS=300
+    start_app "$f"
+    calibrate_rows 0
+    # In one go, well within the half second before the progress window shows.
+    xdotool key ctrl+s mousemove --window "$MAIN_WID" 40 "$(row_y 2)" click --repeat 2 --delay 60 1 key x Return
+    wait_file_bytes "$f" 'a\r\nb\r\nc\r\nd'
+    wait_no_dialog "the Edit prompt opened by the double-click"
+    save_and_expect "$f" 'a\r\nb\r\nx\r\nd'
+}

@@ -548,6 +548,31 @@ private slots:
         QCOMPARE(readAll(path(file)), bytes);
         QCOMPARE(readAll(path("copy.txt")), QByteArray("a\r\nb\r\nc\r\nd"));
     }
+
+    // A double-click on a row during the work opens the Edit prompt on that
+    // row after it, and the keys typed after the double-click go to the
+    // prompt, which shows the line's text selected: c becomes x.
+    void doubleClickDuringWork() {
+        const auto w = fourLines();
+        ListSurface* list = surfaceOf(*w);
+        int rowY = -1;
+        for (int y = 0; y < list->height() && rowY < 0; ++y)
+            if (list->HitTest(y) == 2)
+                rowY = y + 2;
+        QVERIFY(rowY >= 0);
+        const QPoint at = list->mapTo(w.get(), QPoint(40, rowY));
+        const StuckDialogs stuck;
+        gate.install();
+        duringWork(this, gate, [&] {
+            QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            type(*w, "X Return");
+            gate.release = true;
+        });
+        w->SaveFile(path("copy.txt"));
+        QTRY_COMPARE(linesOf(*w), (QStringList{"a", "b", "x", "d"}));
+        QCOMPARE(selected(*w), 2);
+        QVERIFY2(stuck.Stuck.isEmpty(), qPrintable(QStringLiteral("still open: ") + stuck.Stuck.join(u", ")));
+    }
 };
 
 QTEST_MAIN(TypeAheadTest)
