@@ -31,6 +31,19 @@ scenario_changed_file_question() {
     key Return # the default: いいえ
     wait_main_active
     expect_bytes "$f" 'a\r\nb\r\nfrom another program'
+    # The access keys: N alone answers いいえ(&N), Alt+Y はい(&Y). (The
+    # window manager of the tests takes Alt+N for itself.)
+    ask ctrl+s
+    question_text >/dev/null
+    key n
+    wait_main_active
+    expect_bytes "$f" 'a\r\nb\r\nfrom another program'
+    ask ctrl+s
+    question_text >/dev/null
+    key alt+y
+    wait_main_active
+    wait_file_bytes "$f" 'b'
+    printf 'changed again' >"$f"
     ask ctrl+s
     question_text >/dev/null
     key shift+Tab space # はい
