@@ -106,6 +106,15 @@ scenario_pointer() {
     sleep 0.5
     key d                                        # 削除(&D)
     save_and_expect "$f" 'l0\r\nl3\r\nedited\r\nl5'
+    # The Menu key and Shift+F10 open the same menu at the selected line (l3, then edited).
+    key Menu
+    sleep 0.5
+    key d
+    save_and_expect "$f" 'l0\r\nedited\r\nl5'
+    key shift+F10
+    sleep 0.5
+    key d
+    save_and_expect "$f" 'l0\r\nl5'
 }
 
 # Search down and up, the not-found message, and Cancel in every prompt.
