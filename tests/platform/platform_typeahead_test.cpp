@@ -494,6 +494,8 @@ private slots:
             << "" << true << bcd << 0 << "doc.txt" << QByteArray("changed");
         QTest::newRow("the changed-file question, yes") << "Ctrl+S Shift+Tab Space Delete"
                                                         << "" << true << bcd << 0 << "doc.txt" << abcd;
+        QTest::newRow("the Edit menu of the Menu key") << "Menu D"
+                                                       << "" << false << bcd << 0 << "doc.txt" << abcd;
         QTest::newRow("the open dialog, cancelled") << "Ctrl+O Escape Delete"
                                                     << "" << false << bcd << 0 << "doc.txt" << abcd;
         QTest::newRow("the save dialog") << "Ctrl+A N E W . T X T Return Delete"
