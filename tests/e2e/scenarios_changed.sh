@@ -52,6 +52,6 @@ scenario_changed_file_question() {
     # Its own save is no change: the next Save asks nothing.
     key ctrl+s
     sleep 1
-    [ "$(xdotool getactivewindow)" = "$MAIN_WID" ] || fail "a question after the editor's own save"
+    [ "$(active_window)" = "$MAIN_WID" ] || fail "a question after the editor's own save"
     expect_bytes "$f" 'b'
 }

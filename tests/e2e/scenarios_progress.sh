@@ -4,9 +4,9 @@
 # The id of the visible progress window (role ProgressWindow) in the X
 # window list, waiting up to 20 s; empty when none came.
 wait_progress_window() {
-    local w
-    for _ in $(seq 200); do
-        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+    local w until=$((SECONDS + 20))
+    while ((SECONDS < until)); do
+        for w in $(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" --name '^Rowsmith$' 2>/dev/null || true); do
             if [ "$(window_role "$w")" = ProgressWindow ]; then
                 echo "$w"
                 return 0
@@ -20,18 +20,19 @@ wait_progress_window() {
 # Whether a progress window is still in the window list.
 progress_window_shown() {
     local w
-    for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+    for w in $(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" --name '^Rowsmith$' 2>/dev/null || true); do
         [ "$(window_role "$w")" = ProgressWindow ] && return 0
     done
     return 1
 }
 
 wait_progress_gone() {
-    for _ in $(seq 300); do
+    local until=$((SECONDS + 30))
+    while ((SECONDS < until)); do
         progress_window_shown || { wait_main_active; return 0; }
         sleep 0.1
     done
-    fail "the progress window stayed"
+    fail "the progress window was still there after 30 s"
 }
 
 # Start the editor on a file that takes a while to read: the progress
@@ -41,10 +42,10 @@ start_app_reading() {
         "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
-    wait_progress_window >/dev/null || fail "no progress window while the start-up file is read"
-    local w
-    for _ in $(seq 300); do
-        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+    wait_progress_window >/dev/null || fail "no progress window within 20 s while the start-up file is read"
+    local w until=$((SECONDS + 30))
+    while ((SECONDS < until)); do
+        for w in $(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" --name '^Rowsmith$' 2>/dev/null || true); do
             if is_main_window "$w" && ! progress_window_shown; then
                 MAIN_WID=$w
                 focus_main
@@ -53,31 +54,33 @@ start_app_reading() {
         done
         sleep 0.1
     done
-    fail "main window did not appear"
+    fail "no main window of the editor without a progress window within 30 s after the start-up file's"
 }
 
 # Escape in the progress window (it has the focus; give it again if not).
 escape_progress() {
     local pw=$1
-    xdotool windowactivate --sync "$pw" >/dev/null 2>&1 || true
+    timeout 2 xdotool windowactivate --sync "$pw" >/dev/null 2>&1 || true
     key Escape
 }
 
-# A file of 18 MB in descending order, CR LF between its lines and
-# none after the last, so that saving the document as read gives its very
-# bytes; each step of the work made 100 ms slower, so that open, sort and
-# save take seconds.
+# A file of 800 000 short lines (8 MB) in descending order, CR LF between
+# its lines and none after the last, so that saving the document as read
+# gives its very bytes; each step of the work made 200 ms slower, so that
+# open, sort and save take seconds. The sort counts its steps in lines, the
+# reading and the writing in bytes: with short lines, the sort's progress
+# window stays long enough for a screenshot and Escape on a busy machine.
 scenario_progress_cancel() {
     local f=$E2E_TMP/big.txt dir=$E2E_TMP
-    seq 400000 -1 1 | awk '{ printf "%s%08d log line with some words in it", (NR > 1 ? "\r\n" : ""), $1 }' >"$f"
+    seq 800000 -1 1 | awk '{ printf "%s%08d", (NR > 1 ? "\r\n" : ""), $1 }' >"$f"
     cp "$f" "$E2E_TMP/original"
-    export ROWSMITH_STEP_DELAY_MS=100
+    export ROWSMITH_STEP_DELAY_MS=200
     start_app_reading "$f"
 
     # Sort, stopped by Escape: the document stays in its order.
     edit_menu s
     local pw
-    pw=$(wait_progress_window) || fail "no progress window for Sort"
+    pw=$(wait_progress_window) || fail "no progress window within 20 s for Sort"
     [ "$(window_name "$pw")" = Rowsmith ] || fail "progress window caption is '$(window_name "$pw")'"
     shot progress-window
     escape_progress "$pw"
@@ -89,7 +92,7 @@ scenario_progress_cancel() {
     before=$(stat -c '%i %Y.%y' "$f")
     sleep 1.1 # a save now would change the file's time
     key ctrl+s
-    pw=$(wait_progress_window) || fail "no progress window for Save"
+    pw=$(wait_progress_window) || fail "no progress window within 20 s for Save"
     escape_progress "$pw"
     wait_progress_gone
     [ "$(stat -c '%i %Y.%y' "$f")" = "$before" ] || fail "the cancelled save changed the file"

@@ -9,11 +9,11 @@ start_app_on() {
         "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
-    local w
-    for _ in $(seq 300); do
+    local w until=$((SECONDS + 60))
+    while ((SECONDS < until)); do
         sleep 0.2
         progress_window_shown && continue
-        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+        for w in $(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" --name '^Rowsmith$' 2>/dev/null || true); do
             if is_main_window "$w"; then
                 MAIN_WID=$w
                 sleep 0.3
@@ -23,7 +23,7 @@ start_app_on() {
             fi
         done
     done
-    fail "main window did not appear"
+    fail "no main window of the editor without a progress window within 60 s"
 }
 
 # Ctrl+S Down Down Delete typed in one go on a b c d: the Down presses come
@@ -99,7 +99,7 @@ scenario_typeahead_search_slow() {
 
 # The list area, for screenshots: below the toolbar, left of the window's edge.
 list_crop() {
-    import -window "$MAIN_WID" -crop 300x200+0+$((ROW_TOP))  +repage "$1"
+    grab "$MAIN_WID" "$1" -crop 300x200+0+$((ROW_TOP)) +repage
 }
 
 # A scroll-bar arrow held when a save starts and released during it stops
