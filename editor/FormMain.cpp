@@ -245,7 +245,7 @@ void FormMain::createMenus() {
 
 void FormMain::StartUp(const QString& StartupPath) {
     m_surface->BindVScroll();
-    if (const auto file = filecommands::StartupFile(StartupPath)) {
+    if (const auto file = filecommands::StartupFile(this, StartupPath)) {
         OpenFile(*file);
         // A file that exists but cannot be read: after the message, the
         // editor is exactly as after New.

@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+#include <optional>
+
 namespace rowsmith {
 
 namespace {
@@ -45,7 +47,9 @@ void FormMain::OpenFile(const QString& Name) {
 
 // The lines are only read while they are written; the window takes no
 // input meanwhile, so nothing changes them. A cancelled save leaves the file
-// as it was and says nothing.
+// as it was and says nothing. What the window does next follows the save's
+// own outcome: a cancel that came once the new content was going into place
+// came too late, and the save is done.
 void FormMain::SaveFile(const QString& Name) {
     if (Name.isEmpty())
         return;
@@ -53,19 +57,29 @@ void FormMain::SaveFile(const QString& Name) {
     if (ownFile && !filecommands::MayOverwrite(this, Name, m_stamp))
         return;
     Progress progress;
-    linefile::FileError error;
+    std::optional<linefile::FileError> outcome;
     linefile::FileStamp saved;
     // Closing the window meanwhile lets the save end first: only its own Cancel stops it.
-    const bool done = m_longWork.Run(
+    m_longWork.Run(
         progress, kSaving,
-        [&] { error = filecommands::WriteDocument(Name, Lines, m_charset, &progress, &saved); },
+        [&] { outcome = filecommands::WriteDocument(Name, Lines, m_charset, &progress, &saved); },
         platform::WhenClosed::FinishWork);
-    if (done && !error && ownFile)
+    if (!outcome) {
+        if (progress.IsCancelled())
+            return; // not begun: other work was under way
+        // The work failed without a word of its own.
+        outcome = linefile::FileError{linefile::ErrorKind::Io, 0};
+    }
+    if (ownFile && saved.Known())
         m_stamp = saved;
-    if (!done && !error && !progress.IsCancelled())
-        error = {linefile::ErrorKind::Io, 0}; // the work failed without a word of its own
-    if (error && error.Kind != linefile::ErrorKind::Cancelled)
-        filecommands::ShowFileError(this, error, Name, linefile::FileAccess::Writing, m_charset);
+    filecommands::ShowSaveOutcome(this, *outcome, Name, m_charset);
+    // The line the message names is selected and shown, to be mended.
+    if (outcome->Kind == linefile::ErrorKind::Unencodable && outcome->Line >= 0 &&
+        outcome->Line < Lines.GetSize()) {
+        SelectedIndex = outcome->Line;
+        Focus();
+        DrawLines();
+    }
 }
 
 void FormMain::mnuFileOpen_Click() {

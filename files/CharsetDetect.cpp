@@ -291,15 +291,36 @@ MarkedForm FormByMark(std::string_view Bytes) {
     return {};
 }
 
+namespace {
+
+// Whether all of S[0..N) is valid UTF-8 (NUL bytes included).
+bool validUtf8(const uint8_t* S, size_t N) {
+    for (size_t i = 0; i < N;) {
+        if (S[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = utf8Sequence(S, N, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
     const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
     const size_t n = Bytes.size();
     std::vector<std::string> candidates;
-    if (n < 2 || n % 2 != 0 || std::memchr(s, 0, n) == nullptr)
+    if (n < 2 || std::memchr(s, 0, n) == nullptr)
         return candidates;
-    if (n % 4 == 0) {
+    // The bytes after the last whole unit (a file cut short) are kept as
+    // bytes; the units before them tell the form.
+    if (n >= 4) {
         bool little = true, big = true;
-        for (size_t i = 0; i < n && (little || big); i += 4) {
+        for (size_t i = 0; i + 4 <= n && (little || big); i += 4) {
             little = little && s[i + 3] == 0 && s[i + 2] <= 0x10;
             big = big && s[i] == 0 && s[i + 1] <= 0x10;
         }
@@ -308,21 +329,43 @@ std::vector<std::string> WideFormCandidates(std::string_view Bytes) {
         if (big)
             candidates.emplace_back("UTF-32BE");
     }
-    size_t evenZeros = 0, oddZeros = 0;
-    for (size_t i = 0; i < n; i += 2) {
+    size_t evenZeros = 0, oddZeros = 0, lineFeeds = 0, littleLineFeeds = 0, bigLineFeeds = 0;
+    for (size_t i = 0; i + 2 <= n; i += 2) {
         evenZeros += s[i] == 0;
         oddZeros += s[i + 1] == 0;
+        lineFeeds += size_t(s[i] == '\n') + size_t(s[i + 1] == '\n');
+        littleLineFeeds += s[i] == '\n' && s[i + 1] == 0;
+        bigLineFeeds += s[i] == 0 && s[i + 1] == '\n';
     }
     const size_t units = n / 2;
     // Text in Latin letters has a zero high byte in most units, Japanese text
     // in its line ends at least; a zero low byte is a character U+xx00 (一 is
-    // U+4E00), far rarer.
-    const auto says = [&](size_t High, size_t Low) {
-        return High >= 1 && High >= 2 * Low && High * 256 >= units;
+    // U+4E00), far rarer. Most line feeds of UTF-16 text are units of their
+    // own; a unit U+xx0A (上 is U+4E0A) holds a byte 0x0A too.
+    // A few NULs in a UTF-8 file (a record separator, a stray byte) fall in
+    // either byte of a unit by chance, and one alone is all "in the high
+    // byte". So a file that is valid UTF-8 is UTF-16 only when zeros fill a
+    // large share of its units (Latin and Cyrillic text, ASCII punctuation)
+    // and its line feeds are units; in any other file Japanese text, with
+    // zeros in little more than its line ends, must still be told.
+    const bool utf8 = validUtf8(s, n);
+    const size_t lineFeedsPerUnit = utf8 ? 2 : 8;
+    // A zero or two say little: the high bytes must have two more than
+    // twice the low bytes' (one more in a file of two or three units). And
+    // random bytes (a compressed file, a picture) have a zero in one byte in
+    // 256, and bytes 0x0A but no line feed units: where there are bytes
+    // 0x0A, some must be line feed units, and without any the zeros must be
+    // in one unit in 32.
+    const size_t margin = std::clamp<size_t>(units / 2, 1, 2);
+    const auto says = [&](size_t High, size_t Low, size_t LineFeedUnits) {
+        const size_t share = utf8 ? 8 : LineFeedUnits == 0 ? 32 : 256;
+        return High >= 2 * Low + margin && High * share >= units &&
+               (lineFeeds == 0 ||
+                (LineFeedUnits >= 1 && LineFeedUnits * lineFeedsPerUnit + units / 256 + 1 >= lineFeeds));
     };
-    if (says(oddZeros, evenZeros))
+    if (says(oddZeros, evenZeros, littleLineFeeds))
         candidates.emplace_back("UTF-16LE");
-    if (says(evenZeros, oddZeros))
+    if (says(evenZeros, oddZeros, bigLineFeeds))
         candidates.emplace_back("UTF-16BE");
     return candidates;
 }

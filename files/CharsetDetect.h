@@ -78,10 +78,16 @@ struct MarkedForm {
 MarkedForm FormByMark(std::string_view Bytes);
 
 // UTF-32LE/BE and UTF-16LE/BE for a file without a mark whose zero bytes
-// say so: the length a whole number of units; for UTF-32 the top byte of
-// every unit zero and the next at most 0x10; for UTF-16 zero bytes mostly
-// in the high byte of units (at least twice as many as in the low byte, and
-// in at least one unit in 256).
+// say so, in its whole units (bytes after the last one are a file cut
+// short, kept as bytes). UTF-32: the top byte of every unit zero and the
+// next at most 0x10. UTF-16: zero bytes mostly in the high byte of units
+// (at least twice as many as in the low byte and two more, and in at least
+// one unit in 256, or one in 32 without line feed units), and line feeds
+// mostly units of their own (where there are bytes 0x0A, at least one of
+// them a line feed unit, and one in eight, give or take one and one in 256
+// units). A file that is valid UTF-8 needs
+// more: zero high bytes in at least one unit in eight, and half of its
+// bytes 0x0A line feed units.
 std::vector<std::string> WideFormCandidates(std::string_view Bytes);
 
 // For a 7-bit file with ISO-2022 escapes (ESC $): the ISO-2022 set the

@@ -38,6 +38,12 @@ std::string megabytes(uint64_t Bytes) {
     return grouped + " MB";
 }
 
+// A line's number as its row shows it: at least seven digits.
+std::string rowNumber(int32_t Index) {
+    const std::string digits = std::to_string(Index);
+    return std::string(digits.size() < 7 ? 7 - digits.size() : 0, '0') + digits;
+}
+
 std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     switch (Error.Kind) {
     case ErrorKind::None:
@@ -67,12 +73,17 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     case ErrorKind::TooManyLines:
         return "行が多すぎます（2147483646 行まで）。";
     case ErrorKind::Unencodable:
+        if (Error.Line >= 0)
+            return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています（最初は " +
+                   rowNumber(Error.Line) + " の行）。";
         return "文字コード「" + printablePath(C.Charset()) + "」で表せない文字が含まれています。";
     case ErrorKind::Cancelled:
         return "キャンセルされました。";
     case ErrorKind::Replaced:
         return "保存の途中で、ほかのプログラムが別のファイルをこの名前に置きました。どちらのファイルにも何も"
                "書き込んでいません。";
+    case ErrorKind::NameTaken:
+        return "ファイルは元のままです。";
     case ErrorKind::Io:
         break;
     }
@@ -80,6 +91,15 @@ std::string reason(const FileError& Error, FileAccess Access, const Codec& C) {
     if (Error.Errno != 0)
         text += "（エラー番号 " + std::to_string(Error.Errno) + "）";
     return text + "。";
+}
+
+// What the user is told of a name of the save's own files that another
+// program took meanwhile (FileError::Foreign).
+std::string takenName(const FileError& Error) {
+    return "保存のために作ったファイル「" + printablePath(Error.Foreign) +
+           "」は、保存の途中でほかのプログラムに別のファイルと置き換えられました。いまその名前にあるファイル"
+           "には"
+           "手を付けていません。";
 }
 
 } // namespace
@@ -93,7 +113,19 @@ std::string DescribeError(const FileError& Error, const std::string& Path, FileA
     if (!Error.KeptCopy.empty())
         text += "\nファイルは書きかけのままです。元の内容は「" + printablePath(Error.KeptCopy) +
                 "」に残してあります。";
+    if (!Error.Foreign.empty())
+        text += "\n" + takenName(Error);
     return text;
+}
+
+std::string DescribeSaveOutcome(const FileError& Outcome, const std::string& Path, const Codec& C) {
+    if (Outcome && Outcome.Kind != ErrorKind::Cancelled)
+        return DescribeError(Outcome, Path, FileAccess::Writing, C);
+    if (Outcome.Foreign.empty())
+        return {};
+    return "ファイル「" + printablePath(Path) +
+           (Outcome ? "」の保存をキャンセルしました。ファイルは元のままです。\n" : "」を保存しました。\n") +
+           takenName(Outcome);
 }
 
 std::string DescribeChangedFile(const std::string& Path) {

@@ -23,6 +23,7 @@ enum class Step {
     Fsync,
     Close,
     Rename,
+    SyncFolder, // making a new name durable: the file renamed into place, the copy below
     // Saving in place, after a copy of the old content.
     OpenOld,    // opening the old file to copy it
     BeforeCopy, // about to copy it

@@ -92,17 +92,32 @@ void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QStri
         Owner, QString::fromStdString(linefile::DescribeError(Error, pathBytes(Name), Access, Charset)));
 }
 
-std::optional<QString> StartupFile(const QString& Argument) {
+void ShowSaveOutcome(QWidget* Owner, const linefile::FileError& Outcome, const QString& Name,
+                     const linefile::Codec& Charset) {
+    const std::string text = linefile::DescribeSaveOutcome(Outcome, pathBytes(Name), Charset);
+    if (!text.empty())
+        platform::MsgBox(Owner, QString::fromStdString(text));
+}
+
+std::optional<QString> StartupFile(QWidget* Owner, const QString& Argument) {
     // The name as it stands: the shell has taken out the quoting, and a
     // double quote left is a character of the name. Nothing is trimmed or split.
     const std::string bytes = pathBytes(Argument);
-    if (Argument.isEmpty() || !linefile::IsExistingFile(bytes))
+    if (Argument.isEmpty())
         return std::nullopt;
     // The full path, so that a later Save writes this file whatever the
     // current folder has become by then; made absolute by putting the folder
     // in front, since ".." after a symbolic link is not the folder that
     // removing it as text would give.
-    return QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes)));
+    const QString full = QString::fromStdU16String(linefile::PathToText(linefile::AbsolutePath(bytes)));
+    const linefile::FileError there = linefile::CheckExistingFile(bytes);
+    if (there.Kind == linefile::ErrorKind::NotFound)
+        return std::nullopt; // nothing there: as after New, without a word
+    if (there) {
+        ShowFileError(Owner, there, full, linefile::FileAccess::Reading, linefile::LocaleCodec());
+        return std::nullopt;
+    }
+    return full;
 }
 
 std::optional<QString> TakeDroppedFile(QDropEvent* Event) {

@@ -34,7 +34,9 @@ linefile::FileError ReadDocument(const QString& Name, clsStringArray& Lines, lin
                                  Progress* P = nullptr, linefile::FileStamp* Stamp = nullptr);
 // Writes Lines to the file Name names, in Charset. Touches no widget: it may
 // run on another thread, counting on P (see WriteLineFile).
-// Saved (when given) gets the stamp of the file as it was written.
+// Saved (when given) gets the stamp of the file as the save left it, when it
+// changed it: after a success, and after a failure in place that names the
+// copy of the old content.
 linefile::FileError WriteDocument(const QString& Name, const clsStringArray& Lines,
                                   const linefile::Codec& Charset, Progress* P = nullptr,
                                   linefile::FileStamp* Saved = nullptr);
@@ -48,10 +50,16 @@ bool MayOverwrite(QWidget* Owner, const QString& Name, const linefile::FileStamp
 // The message box for a failure to open or save the file Name names.
 void ShowFileError(QWidget* Owner, const linefile::FileError& Error, const QString& Name,
                    linefile::FileAccess Access, const linefile::Codec& Charset);
+// The message box a save's outcome calls for, if any (see DescribeSaveOutcome):
+// a failure, or a save during which another program took the name of one of its files.
+void ShowSaveOutcome(QWidget* Owner, const linefile::FileError& Outcome, const QString& Name,
+                     const linefile::Codec& Charset);
 
 // The start-up file: the argument text as it stands, double quotes and all,
-// made absolute, when it names an existing regular file; else none.
-std::optional<QString> StartupFile(const QString& Argument);
+// made absolute, when it names an existing regular file; else none. When it
+// names something that is there but is no file to read (a folder, a device,
+// a FIFO), the message that Open... gives for it comes first.
+std::optional<QString> StartupFile(QWidget* Owner, const QString& Argument);
 
 // A drop: the first dropped entry when it is a local file (the drop is then
 // accepted as a copy); else none.

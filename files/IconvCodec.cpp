@@ -202,8 +202,9 @@ bool convertPiece(Converter& Conv, std::u16string_view Units, std::string& Out, 
 
 namespace {
 
-// Encodes the lines that ForEachLine hands to its visitor, in order, joined
-// by CR LF; Units is about how many units they hold.
+// Encodes the lines that ForEachLine hands to its visitor (each with its
+// index), in order, joined by CR LF; Units is about how many units they
+// hold. A failure names the line it met.
 template <class ForEachLine>
 FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& Charset, std::string& Out) {
     Converter conv(Charset.c_str(), kUtf16);
@@ -243,13 +244,19 @@ FileError encodeLines(size_t Units, const ForEachLine& Each, const std::string& 
         return start == Units.size() || convertPiece(conv, Units.substr(start), Out, used);
     };
     bool first = true;
-    const bool ok = Each([&](std::u16string_view Line) {
+    int32_t failedLine = -1;
+    const bool ok = Each([&](int32_t Index, std::u16string_view Line) {
         const bool done = (first || put(u"\r\n")) && put(Line);
         first = false;
+        if (!done)
+            failedLine = Index;
         return done;
     });
-    if (!ok || (known && !convertPiece(conv, {}, Out, used)))
-        return {ErrorKind::Unencodable, 0};
+    if (!ok || (known && !convertPiece(conv, {}, Out, used))) {
+        FileError e{ErrorKind::Unencodable, 0};
+        e.Line = failedLine;
+        return e;
+    }
     Out.resize(used);
     return {};
 }
@@ -281,7 +288,7 @@ FileError EncodeIconv(const clsStringArray& Lines, const std::string& Charset, s
                     line.AppendTo(widened);
                     units = widened;
                 }
-                if (!Visit(units))
+                if (!Visit(i, units))
                     return false;
             }
             return true;
@@ -294,9 +301,11 @@ FileError EncodeIconvText(std::u16string_view Text, const std::string& Charset, 
     return encodeLines(
         Text.size() + Text.size() / 8,
         [&](const auto& Visit) {
-            for (size_t start = 0;;) {
+            int32_t index = 0;
+            for (size_t start = 0;; ++index) {
                 const size_t lf = Text.find(u'\n', start);
-                if (!Visit(Text.substr(start, lf == std::u16string_view::npos ? std::u16string_view::npos
+                if (!Visit(index,
+                           Text.substr(start, lf == std::u16string_view::npos ? std::u16string_view::npos
                                                                               : lf - start)))
                     return false;
                 if (lf == std::u16string_view::npos)

@@ -9,6 +9,7 @@
 #include "files/MemoryRoom.h"
 #include "files/SafeSave.h"
 #include "files/Utf8Codec.h"
+#include "files/WideCodec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -367,6 +368,7 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
                         FileStamp* Saved) {
     if (Path.empty())
         return detail::FromErrno(ENOENT);
+    const SaveUnderWayMark underWay;
     // Other sets are encoded first: a character the set cannot hold must
     // leave the disk untouched. UTF-8 is encoded a piece at a time while it
     // is written, so no copy of the whole file is made in memory, and a unit
@@ -376,8 +378,10 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     std::string bytes;
     const bool utf8 = C.IsUtf8();
     try {
+        const detail::UnitForm units = detail::UnitFormOf(C.Charset());
         if (!utf8)
-            if (const FileError e = detail::EncodeIconv(Lines, C.Charset(), bytes, P))
+            if (const FileError e = units ? detail::EncodeWide(Lines, units, C.Tail(), bytes, P)
+                                          : detail::EncodeIconv(Lines, C.Charset(), bytes, P))
                 return e;
     } catch (const std::bad_alloc&) {
         return {ErrorKind::OutOfMemory, ENOMEM};
@@ -396,14 +400,23 @@ FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, co
     // A line UTF-8 cannot hold is what the user hears of, whatever else
     // stopped the save before the encoding came to it, as in the other sets.
     if (utf8 && e && e.Kind != ErrorKind::Unencodable && e.Kind != ErrorKind::Cancelled)
-        if (const FileError unencodable = detail::CheckUtf8(Lines))
+        if (FileError unencodable = detail::CheckUtf8(Lines)) {
+            unencodable.KeptCopy = e.KeptCopy;
+            unencodable.Foreign = e.Foreign;
             return unencodable;
+        }
     return e;
 }
 
-bool IsExistingFile(const std::string& Path) {
+FileError CheckExistingFile(const std::string& Path) {
     struct stat st {};
-    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (Path.empty() || ::stat(Path.c_str(), &st) != 0)
+        return {ErrorKind::NotFound, ENOENT};
+    if (S_ISDIR(st.st_mode))
+        return {ErrorKind::IsDirectory, EISDIR};
+    if (!S_ISREG(st.st_mode))
+        return {ErrorKind::NotRegularFile, 0};
+    return {};
 }
 
 } // namespace linefile

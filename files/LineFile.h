@@ -27,7 +27,8 @@ enum class ByteOrderMark { Absent, Present };
 // The form files are read and written in: a character set, named as
 // nl_langinfo(CODESET) or iconv names it, and for UTF-8, UTF-16LE/BE and
 // UTF-32LE/BE whether a byte-order mark comes first. UTF-8 (any spelling)
-// takes the built-in fast path, anything else iconv.
+// takes the built-in fast path, UTF-16 and UTF-32 their own unit by unit
+// (WideCodec.h), anything else iconv.
 class Codec {
 public:
     explicit Codec(std::string Charset = "UTF-8", ByteOrderMark Mark = ByteOrderMark::Absent);
@@ -38,11 +39,21 @@ public:
     }
     // The mark's bytes in this form; empty without a mark (or for a set that has none).
     const std::string& MarkBytes() const { return m_markBytes; }
+    // UTF-16 and UTF-32: the bytes after the last whole unit of the file
+    // read in this form (a file cut short), which may end the file again;
+    // empty otherwise.
+    const std::string& Tail() const { return m_tail; }
+    Codec WithTail(std::string Tail) const {
+        Codec c = *this;
+        c.m_tail = std::move(Tail);
+        return c;
+    }
 
 private:
     std::string m_charset;
     bool m_utf8;
     std::string m_markBytes;
+    std::string m_tail;
 };
 
 // The bytes of the byte-order mark of a Unicode form (UTF-8, UTF-16LE/BE,
@@ -64,24 +75,24 @@ std::u16string DecodeText(std::string_view Bytes, const Codec& C);
 
 // A whole file's bytes -> its lines, in the form that reads them exactly:
 // a form is taken only when it decodes every byte and writing the lines back
-// in it gives exactly these bytes, CR and line ends aside. Tried in turn: the
+// in it gives exactly these bytes, CR and line ends aside (UTF-16 and UTF-32
+// keep every unit, a character or not, and a file's last stray bytes:
+// files/WideCodec.h; ReadIn then holds those bytes). Tried in turn: the
 // form a byte-order mark names (UTF-8 with a mark always reads: bytes that do
-// not decode are kept); UTF-32 or UTF-16 without a mark where the zero bytes
-// fall as in those forms and the text holds no control characters but line
-// ends, tabs and form feeds; for a 7-bit file with ISO-2022 escapes, the
-// ISO-2022 set the detector names; C; the sets CharsetCandidates names;
-// then, for a file without NUL bytes, those of the usual sets of the
-// locale's language (ShortFileCharsets) whose letters are not Latin ones
-// (double-byte, Cyrillic, Greek, Hebrew, Arabic, Thai). Such a set the
-// detector did not name is taken only when no character outside ASCII sits
-// inside a word of ASCII letters.
-// Otherwise C with every byte kept that does not decode or would not be
-// written back as it is. ReadIn gets the form chosen, the one to write the
-// lines back in. Fails only with TooManyLines, or Cancelled when P was
-// cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
+// not decode are kept; FF FE 00 00 is UTF-32LE when the rest holds at least
+// as many characters as other values in it, else UTF-16LE); UTF-32 or UTF-16 without a mark where the zero
+// bytes fall as in those forms and the text holds no control characters but line ends, tabs and form feeds;
+// for a 7-bit file with ISO-2022 escapes, the ISO-2022 set the detector names; C; the sets CharsetCandidates
+// names; then, for a file without NUL bytes, those of the usual sets of the locale's language
+// (ShortFileCharsets) whose letters are not Latin ones (double-byte, Cyrillic, Greek, Hebrew, Arabic, Thai).
+// Such a set the detector did not name is taken only when no character outside ASCII sits inside a word of
+// ASCII letters. Otherwise C with every byte kept that does not decode or would not be written back as it is.
+// ReadIn gets the form chosen, the one to write the lines back in. Fails only with TooManyLines, or Cancelled
+// when P was cancelled (Out and ReadIn then unchanged); may throw std::bad_alloc.
 FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Out, Codec& ReadIn,
                       Progress* P = nullptr);
-// Lines -> bytes joined by CR LF, after C's mark. Fails only with Unencodable.
+// Lines -> bytes joined by CR LF, after C's mark. Fails only with
+// Unencodable, naming the first line C cannot hold.
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out);
 
 // Reads the whole file and replaces Out's contents with its lines, chosen
@@ -96,13 +107,17 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
 // content changes and nothing is lost on failure; see files/SafeSave.h. P
 // counts the lines (or bytes) written; cancelling it leaves the file as it
 // was and fails the save with Cancelled. Saved (when given) gets the
-// stamp of the file as it was written.
+// stamp of the file as the save left it, when it changed it (see SaveSafely).
 FileError WriteLineFile(const std::string& Path, const clsStringArray& Lines, const Codec& C,
                         Progress* P = nullptr, FileStamp* Saved = nullptr);
 
-// True when Path names an existing regular file, symbolic links followed
-// (not a folder, device, FIFO or socket). For the start-up path.
-bool IsExistingFile(const std::string& Path);
+// For the start-up path: whether Path names an existing regular file,
+// symbolic links followed, found without opening anything. None when it
+// does; NotFound when it names nothing that can be looked at (no such file,
+// a link that leads nowhere, an empty path, a folder on the way that may not
+// be searched); else what reading it would report: IsDirectory, or
+// NotRegularFile for a device, FIFO or socket.
+FileError CheckExistingFile(const std::string& Path);
 
 } // namespace linefile
 

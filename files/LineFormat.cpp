@@ -6,6 +6,7 @@
 #include "files/FileIo.h"
 #include "files/IconvCodec.h"
 #include "files/Utf8Codec.h"
+#include "files/WideCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -93,13 +94,19 @@ void SetLocaleCodec(const Codec& C) {
 }
 
 std::u16string DecodeText(std::string_view Bytes, const Codec& C) {
-    return C.IsUtf8() ? detail::DecodeUtf8(Bytes) : detail::DecodeIconv(Bytes, C.Charset());
+    if (C.IsUtf8())
+        return detail::DecodeUtf8(Bytes);
+    if (const detail::UnitForm units = detail::UnitFormOf(C.Charset()))
+        return detail::DecodeWide(Bytes, units);
+    return detail::DecodeIconv(Bytes, C.Charset());
 }
 
 FileError EncodeLines(const clsStringArray& Lines, const Codec& C, std::string& Out) {
     std::string bytes;
-    const FileError e =
-        C.IsUtf8() ? detail::EncodeUtf8(Lines, bytes) : detail::EncodeIconv(Lines, C.Charset(), bytes);
+    const detail::UnitForm units = detail::UnitFormOf(C.Charset());
+    const FileError e = C.IsUtf8() ? detail::EncodeUtf8(Lines, bytes)
+                        : units    ? detail::EncodeWide(Lines, units, C.Tail(), bytes)
+                                   : detail::EncodeIconv(Lines, C.Charset(), bytes);
     if (!e)
         Out = C.MarkBytes() + bytes;
     return e;
@@ -141,30 +148,20 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written) {
     return w == Written.size();
 }
 
-// The code units of a form: their width in bytes and their byte order.
-struct UnitForm {
-    size_t Width = 1;
-    bool BigEndian = false;
-};
-UnitForm unitsOf(const std::string& Charset) {
-    if (Charset == "UTF-16LE")
-        return {2, false};
-    if (Charset == "UTF-16BE")
-        return {2, true};
-    if (Charset == "UTF-32LE")
-        return {4, false};
-    if (Charset == "UTF-32BE")
-        return {4, true};
-    return {};
+using detail::UnitForm;
+
+// The bytes after the last whole unit.
+std::string_view tailOf(std::string_view Bytes, UnitForm U) {
+    return Bytes.substr(Bytes.size() / U.Width * U.Width);
 }
 
-// sameUpToLineEnds for a form of wider units: CR and LF are units too.
+// sameUpToLineEnds for a form of wider units: CR and LF are units too, and
+// the bytes after the last whole unit come last as they were.
 bool sameUpToLineEnds(std::string_view Original, std::string_view Written, UnitForm U) {
-    if (U.Width == 1)
+    if (!U)
         return sameUpToLineEnds(Original, Written);
     const size_t width = U.Width;
-    if (Original.size() % width != 0)
-        return false;
+    const size_t whole = Original.size() / width * width;
     const auto unitIs = [&](std::string_view S, size_t At, char C) {
         for (size_t k = 0; k < width; ++k)
             if (S[U.BigEndian ? At + width - 1 - k : At + k] != (k == 0 ? C : '\0'))
@@ -172,7 +169,7 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written, UnitF
         return true;
     };
     size_t w = 0;
-    for (size_t o = 0; o < Original.size(); o += width) {
+    for (size_t o = 0; o < whole; o += width) {
         if (unitIs(Original, o, '\r'))
             continue;
         if (unitIs(Original, o, '\n')) {
@@ -186,7 +183,7 @@ bool sameUpToLineEnds(std::string_view Original, std::string_view Written, UnitF
             return false;
         w += width;
     }
-    return w == Written.size();
+    return Written.substr(w) == Original.substr(whole);
 }
 
 // What a form must read besides the exact round trip.
@@ -236,6 +233,13 @@ bool isNonLatinGuess(const std::string& Charset) {
 // The text of Part in Candidate, when every byte decodes in it and the text
 // written back in it (as lines cut at every LF) is the very same bytes.
 bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16string& Text, Progress* P) {
+    std::string written;
+    // The forms of wider units keep every unit, a character or not.
+    if (const UnitForm units = detail::UnitFormOf(Candidate.Charset())) {
+        Text = detail::DecodeWide(Part, units, P);
+        return !IsCancelled(P) && !detail::EncodeWideText(Text, units, tailOf(Part, units), written) &&
+               sameUpToLineEnds(Part, written, units);
+    }
     bool undecodable = false;
     Text = Candidate.IsUtf8() ? detail::DecodeUtf8(Part, &undecodable)
                               : detail::DecodeIconv(Part, Candidate.Charset(), &undecodable, P);
@@ -244,9 +248,7 @@ bool decodesExactly(std::string_view Part, const Codec& Candidate, std::u16strin
     // Strict UTF-8 has one byte form for every character.
     if (Candidate.IsUtf8())
         return true;
-    std::string written;
-    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) &&
-           sameUpToLineEnds(Part, written, unitsOf(Candidate.Charset()));
+    return !detail::EncodeIconvText(Text, Candidate.Charset(), written) && sameUpToLineEnds(Part, written);
 }
 
 // Sets with shift states or wider units: a line of them may depend on the
@@ -332,6 +334,23 @@ std::u16string decodeKeepingBytes(std::string_view Bytes, const std::string& Cha
     }
 }
 
+// Whether Bytes in UTF-32LE hold at least as many whole units that are
+// characters as units that are not (surrogates, values beyond U+10FFFF).
+// CRs do not count: the file is written back without them.
+bool mostlyCharacters(std::string_view Bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(Bytes.data());
+    size_t characters = 0, others = 0;
+    for (size_t i = 0; i + 4 <= Bytes.size(); i += 4) {
+        const uint32_t v =
+            uint32_t(s[i]) | uint32_t(s[i + 1]) << 8 | uint32_t(s[i + 2]) << 16 | uint32_t(s[i + 3]) << 24;
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+            ++others;
+        else if (v != '\r')
+            ++characters;
+    }
+    return others <= characters;
+}
+
 } // namespace
 
 // Each conversion counts the bytes it has converted on P, from 0.
@@ -346,7 +365,8 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
         if (!readsExactly(Part, Form, lines, P, What) || IsCancelled(P))
             return false;
         Out = std::move(lines);
-        ReadIn = Form;
+        const UnitForm units = detail::UnitFormOf(Form.Charset());
+        ReadIn = units ? Form.WithTail(std::string(tailOf(Part, units))) : Form;
         return true;
     };
     const auto take = [&](std::u16string Text, const Codec& Form) -> FileError {
@@ -363,18 +383,21 @@ FileError DecodeLines(std::string_view Bytes, const Codec& C, clsStringArray& Ou
 
     // A byte-order mark names the form. After a UTF-8 mark whatever follows
     // reads: bytes that do not decode are kept, and written back as they were.
+    // UTF-16 and UTF-32 keep every unit, a character or not, and the bytes
+    // after the last whole one.
     const MarkedForm marked = FormByMark(Bytes);
     if (!marked.Charset.empty()) {
         const Codec form(marked.Charset, ByteOrderMark::Present);
         const std::string_view rest = Bytes.substr(marked.MarkLength);
         if (form.IsUtf8())
             return take(detail::DecodeUtf8(rest), form);
-        if (tried(rest, form, Content::Any))
-            return {};
         // FF FE 00 00 is also the UTF-16LE mark before a U+0000, as such a
-        // file is written back: what does not read as UTF-32LE reads as that.
-        if (marked.Charset == "UTF-32LE" &&
-            tried(Bytes.substr(2), Codec("UTF-16LE", ByteOrderMark::Present), Content::Any))
+        // file is written back: what is not mostly characters in UTF-32LE
+        // reads as that.
+        const bool either = marked.Charset == "UTF-32LE";
+        if ((!either || mostlyCharacters(rest)) && tried(rest, form, Content::Any))
+            return {};
+        if (either && tried(Bytes.substr(2), Codec("UTF-16LE", ByteOrderMark::Present), Content::Any))
             return {};
     }
     if (IsCancelled(P))

@@ -32,22 +32,16 @@ using detail::Injected;
 using detail::LastError;
 using testing::Step;
 
-// A file this save made, removed when the save leaves it by a failure or an
-// exception; Keep() when it is to stay.
-class MadeFile {
-public:
-    explicit MadeFile(std::string Path) : m_path(std::move(Path)) {}
-    MadeFile(const MadeFile&) = delete;
-    MadeFile& operator=(const MadeFile&) = delete;
-    ~MadeFile() {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    void Keep() { m_path.clear(); }
+using detail::MadeFile;
 
-private:
-    std::string m_path;
-};
+// Lets a file the save made go: its name is removed while it still leads to
+// it. When another program has put another file there, Foreign gets the
+// name (the first such one), and that file stays as it is.
+void letGo(MadeFile& F, std::string& Foreign) {
+    const std::string path = F.Path();
+    if (!F.Remove() && Foreign.empty())
+        Foreign = path;
+}
 
 // An exception as a failure of the save.
 FileError fromException(std::exception_ptr E) {
@@ -65,34 +59,6 @@ std::mutex savesLock;
 std::condition_variable savesDone;
 int savesUnderWay = 0;
 
-class SaveUnderWayMark {
-public:
-    SaveUnderWayMark() {
-        const std::lock_guard<std::mutex> hold(savesLock);
-        ++savesUnderWay;
-    }
-    ~SaveUnderWayMark() {
-        {
-            const std::lock_guard<std::mutex> hold(savesLock);
-            --savesUnderWay;
-        }
-        savesDone.notify_all();
-    }
-    SaveUnderWayMark(const SaveUnderWayMark&) = delete;
-    SaveUnderWayMark& operator=(const SaveUnderWayMark&) = delete;
-};
-
-// Makes a rename or a new name durable. A folder that cannot be synced (some
-// file systems refuse) does not undo a save whose data is already on disk.
-void syncFolder(const std::string& Path) {
-    const std::string folder = detail::FolderOf(Path);
-    const int f = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (f >= 0) {
-        ::fsync(f);
-        ::close(f);
-    }
-}
-
 FileError closeFile(Fd& F, Step Fault) {
     const int f = F.release();
     if (Injected(Fault)) {
@@ -102,6 +68,19 @@ FileError closeFile(Fd& F, Step Fault) {
         return LastError();
     }
     if (::close(f) != 0 && errno != EINTR)
+        return LastError();
+    return {};
+}
+
+// What closing the file F reports (some file systems, such as NFS, report a
+// failed write only then), through a descriptor of its own: the save keeps F.
+FileError closeCheck(int F, Step Fault) {
+    if (Injected(Fault))
+        return LastError();
+    const int d = ::fcntl(F, F_DUPFD_CLOEXEC, 0);
+    if (d < 0)
+        return LastError();
+    if (::close(d) != 0 && errno != EINTR)
         return LastError();
     return {};
 }
@@ -152,70 +131,73 @@ bool sameIdentity(int F, const struct stat& Old) {
 
 // A new file renamed over the target. With Old (the target exists), empty
 // when the new file cannot be given the old one's identity: then nothing has
-// changed and the caller takes the other road.
+// changed and the caller takes the other road. Saved gets the stamp of the
+// new file once it is in place.
 std::optional<FileError> saveByRename(const std::string& Target, const struct stat* Old,
                                       const Attributes& OldAttributes, const ContentSource& Source,
-                                      Progress* P) {
+                                      Progress* P, std::string& Foreign, FileStamp& Saved) {
     const std::string folder = detail::FolderOf(Target);
-    std::string temp;
-    Fd f;
+    const std::string name = Target.substr(folder.size());
+    MadeFile temp;
     // A new file gets 0666 less the umask from the kernel, as any created file does.
-    FileError e = detail::CreateFileIn(folder, Target.substr(folder.size()), ".tmp", Old ? 0600 : 0666,
-                                       Step::CreateTemp, temp, f);
+    FileError e = detail::CreateFileIn(folder, name, ".tmp", Old ? 0600 : 0666, Step::CreateTemp, temp);
     if (e) {
         if (Old && e.Kind == ErrorKind::PermissionDenied)
             return std::nullopt; // a folder the user cannot write to
         return e;
     }
-    MadeFile made(temp);
-    const auto discard = [&] { f.reset(-1); };
+    const int f = temp.Get();
+    // Nothing is left behind: for the other road (none), or for a failure.
+    const auto giveUp = [&](std::optional<FileError> Outcome) {
+        letGo(temp, Foreign);
+        return Outcome;
+    };
     // The owner first: if it cannot be given (only root gives files away), no content is written in vain.
     if (Old) {
         struct stat now {};
-        if (::fstat(f.get(), &now) != 0) {
-            e = LastError();
-            discard();
-            return e;
-        }
+        if (::fstat(f, &now) != 0)
+            return giveUp(LastError());
         if ((now.st_uid != Old->st_uid || now.st_gid != Old->st_gid) &&
-            (Injected(Step::Chown) || ::fchown(f.get(), Old->st_uid, Old->st_gid) != 0)) {
-            discard();
-            return std::nullopt;
-        }
+            (Injected(Step::Chown) || ::fchown(f, Old->st_uid, Old->st_gid) != 0))
+            return giveUp(std::nullopt);
     }
-    e = writeContent(f.get(), Source, Step::Write, P);
+    e = writeContent(f, Source, Step::Write, P);
     // Mode and attributes after the content: writing can take away set-user-ID
     // bits and file capabilities. The attributes before the mode, so that an
     // ACL's mask ends up as the mode's group bits.
     if (!e && Old &&
-        (!detail::SetAttributes(f.get(), OldAttributes) || Injected(Step::Chmod) ||
-         ::fchmod(f.get(), Old->st_mode & 07777) != 0 || !sameIdentity(f.get(), *Old))) {
-        discard();
-        return std::nullopt;
-    }
+        (!detail::SetAttributes(f, OldAttributes) || Injected(Step::Chmod) ||
+         ::fchmod(f, Old->st_mode & 07777) != 0 || !sameIdentity(f, *Old)))
+        return giveUp(std::nullopt);
     if (!e)
-        e = flush(f.get(), Step::Fsync);
+        e = flush(f, Step::Fsync);
     if (!e)
-        e = closeFile(f, Step::Close);
+        e = closeCheck(f, Step::Close);
     // The last moment a cancel can undo the save.
     if (!e && IsCancelled(P))
         e = {ErrorKind::Cancelled, 0};
-    if (!e && (Injected(Step::Rename) || ::rename(temp.c_str(), Target.c_str()) != 0)) {
+    // Only the file written goes into place, never what another program
+    // may have put under its name meanwhile.
+    if (!e && !temp.NameLeadsHere())
+        e = {ErrorKind::NameTaken, 0};
+    if (!e && (Injected(Step::Rename) ||
+               ::renameat(temp.Folder(), temp.Name().c_str(), temp.Folder(), name.c_str()) != 0)) {
         e = LastError();
         // The folder may refuse to let the old name go (a sticky folder, an
         // append-only file); a file mounted on its name (a bind mount) cannot
         // be renamed over.
-        if (Old && (e.Errno == EACCES || e.Errno == EPERM || e.Errno == EBUSY || e.Errno == EXDEV)) {
-            discard();
-            return std::nullopt;
-        }
+        if (Old && (e.Errno == EACCES || e.Errno == EPERM || e.Errno == EBUSY || e.Errno == EXDEV))
+            return giveUp(std::nullopt);
     }
-    if (e) {
-        discard();
-        return e;
-    }
-    made.Keep(); // it is the file now
-    syncFolder(Target);
+    if (e)
+        return giveUp(e);
+    // The new content is in place: the save is done, whatever comes now.
+    CommitProgress(P);
+    struct stat now {};
+    if (::fstat(f, &now) == 0)
+        Saved = detail::StampOf(now);
+    detail::SyncFolder(temp.Folder());
+    temp.Keep();
     return FileError{};
 }
 
@@ -253,51 +235,47 @@ FileError copyContent(int From, int To, std::optional<Step> ReadFault, Step Writ
     return {};
 }
 
-// A complete, flushed copy of the open file Old in Folder.
-FileError copyInto(const std::string& Folder, const std::string& Name, int Old, std::string& Copy,
-                   Progress* P) {
-    Fd c;
-    FileError e = detail::CreateFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy, c);
+// A complete, flushed copy of the open file Old in Folder, held in Copy.
+FileError copyInto(const std::string& Folder, const std::string& Name, int Old, MadeFile& Copy, Progress* P,
+                   std::string& Foreign) {
+    FileError e = detail::CreateFileIn(Folder, Name, ".orig", 0600, Step::CreateCopy, Copy);
+    if (e)
+        return e;
+    e = copyContent(Old, Copy.Get(), Step::ReadOld, Step::WriteCopy, P);
+    if (!e)
+        e = flush(Copy.Get(), Step::FsyncCopy);
+    if (!e)
+        e = closeCheck(Copy.Get(), Step::Close);
     if (e) {
-        Copy.clear();
+        letGo(Copy, Foreign);
         return e;
     }
-    MadeFile made(Copy);
-    e = copyContent(Old, c.get(), Step::ReadOld, Step::WriteCopy, P);
-    if (!e)
-        e = flush(c.get(), Step::FsyncCopy);
-    if (!e)
-        e = closeFile(c, Step::Close);
-    if (e) {
-        c.reset(-1);
-        Copy.clear();
-        return e;
-    }
-    made.Keep();
-    syncFolder(Copy);
+    detail::SyncFolder(Copy.Folder());
     return {};
 }
 
 // The copy beside the target (when its name is known), or else in the
-// user's state folder, named by its full path. When both fail, the failure
-// beside the target is the one to tell.
-FileError makeCopy(const std::string& Target, const std::string& Name, int Old, std::string& Copy,
-                   Progress* P) {
+// user's state folder; Copy holds it, with its full path. When both fail,
+// the failure beside the target is the one to tell; a cancel is a cancel
+// wherever it comes.
+FileError makeCopy(const std::string& Target, const std::string& Name, int Old, MadeFile& Copy, Progress* P,
+                   std::string& Foreign) {
     if (Injected(Step::BeforeCopy))
         return LastError();
     FileError first{ErrorKind::NotFound, ENOENT};
     if (!Target.empty()) {
         const std::string folder = detail::FolderOf(Target);
-        first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P);
+        first = copyInto(folder, Target.substr(folder.size()), Old, Copy, P, Foreign);
         if (first.Kind == ErrorKind::Cancelled)
             return first;
     }
     if (first) {
         const std::string state = detail::StateFolder();
-        if (state.empty() || copyInto(state, Name, Old, Copy, P))
+        if (state.empty())
             return first;
+        if (const FileError second = copyInto(state, Name, Old, Copy, P, Foreign))
+            return second.Kind == ErrorKind::Cancelled ? second : first;
     }
-    Copy = AbsolutePath(Copy);
     return {};
 }
 
@@ -316,16 +294,14 @@ void restoreAfterWriting(int F, const struct stat& Before, const Attributes* Bef
         (void)::fchmod(F, Before.st_mode & 07777);
 }
 
-// Puts the old content back into the open file F from the copy, after a
-// cancelled save had begun to overwrite it.
-FileError putBack(int F, const std::string& Copy, const struct stat& Before,
+// Puts the old content back into the open file F from the copy the save
+// holds (never by the copy's name, which another program may have taken),
+// after a save had begun to overwrite it.
+FileError putBack(int F, const MadeFile& Copy, const struct stat& Before,
                   const Attributes* BeforeAttributes) {
-    Fd c(::open(Copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (c.get() < 0)
-        return LastError();
     if (::lseek(F, 0, SEEK_SET) != 0)
         return LastError();
-    if (FileError e = copyContent(c.get(), F, std::nullopt, Step::RestoreInPlace, nullptr))
+    if (FileError e = copyContent(Copy.Get(), F, std::nullopt, Step::RestoreInPlace, nullptr))
         return e;
     if (::ftruncate(F, Before.st_size) != 0)
         return LastError();
@@ -341,7 +317,7 @@ FileError putBack(int F, const std::string& Copy, const struct stat& Before,
 // keeps the copy, unless a cancel put the old content back.
 FileError overwrite(const std::string& Target, int File, const ContentSource& Source, Progress* P,
                     uint64_t Size, const struct stat& Before, const Attributes* BeforeAttributes,
-                    const std::string& Copy, bool& Touched) {
+                    const MadeFile& Copy, bool& Touched) {
     if (Injected(Step::OpenInPlace))
         return LastError();
     Fd f(::fcntl(File, F_DUPFD_CLOEXEC, 0));
@@ -377,9 +353,11 @@ FileError overwrite(const std::string& Target, int File, const ContentSource& So
         e = flush(f.get(), Step::FsyncInPlace);
     }
     // The last moment a cancel can undo the save: the old content goes back
-    // before the copy goes.
+    // before the copy goes. Past it the save is done, whatever comes.
     if (!e && IsCancelled(P))
         e = {ErrorKind::Cancelled, 0};
+    else if (!e)
+        CommitProgress(P);
     if (e.Kind == ErrorKind::Cancelled) {
         FileError back = putBack(f.get(), Copy, Before, BeforeAttributes);
         if (!back)
@@ -395,8 +373,9 @@ FileError overwrite(const std::string& Target, int File, const ContentSource& So
 
 // Target: the file's name, or empty when it has none that is sure to lead to
 // it (then the copy is made in the state folder under the name of Path).
+// Touched tells whether the file no longer holds its old content.
 FileError saveInPlace(const std::string& Path, const std::string& Target, int File,
-                      const ContentSource& Source, Progress* P) {
+                      const ContentSource& Source, Progress* P, bool& Touched, std::string& Foreign) {
     // The new length first, so that room for it is reserved before the old content is touched.
     if (P)
         P->SetStage(0, 2);
@@ -425,24 +404,41 @@ FileError saveInPlace(const std::string& Path, const std::string& Target, int Fi
     Attributes attributes;
     const bool haveAttributes = detail::ReadAttributes(nullptr, old.get(), attributes);
 
-    std::string copy;
+    MadeFile copy;
     const std::string name =
         (Target.empty() ? Path : Target).substr(detail::FolderOf(Target.empty() ? Path : Target).size());
-    if (FileError e = makeCopy(Target, name, old.get(), copy, P))
+    if (FileError e = makeCopy(Target, name, old.get(), copy, P, Foreign))
         return e;
-    MadeFile made(copy);
-    bool touched = false; // whether the old content may live on only in the copy
+    const Attributes* const kept = haveAttributes ? &attributes : nullptr;
     FileError e;
     try {
-        e = overwrite(Target, File, Source, P, size, before, haveAttributes ? &attributes : nullptr, copy,
-                      touched);
+        e = overwrite(Target, File, Source, P, size, before, kept, copy, Touched);
     } catch (...) {
         e = fromException(std::current_exception());
     }
-    if (e && touched) {
-        made.Keep();
-        e.KeptCopy = copy;
+    if (!e || !Touched) {
+        letGo(copy, Foreign);
+        return e;
     }
+    // The old content lives on only in the copy: it stays, and the failure names it.
+    if (copy.NameLeadsHere()) {
+        e.KeptCopy = copy.Path();
+        copy.Keep();
+        return e;
+    }
+    // Another program put something else under the copy's name: that is
+    // not the copy, and is not named as one. A new copy is made from the
+    // one held; failing that, the old content goes back into the file.
+    if (Foreign.empty())
+        Foreign = copy.Path();
+    MadeFile again;
+    if (!makeCopy(Target, name, copy.Get(), again, nullptr, Foreign)) {
+        e.KeptCopy = again.Path();
+        again.Keep();
+    } else if (!putBack(File, copy, before, kept)) {
+        Touched = false;
+    }
+    copy.Keep(); // its name is another file's
     return e;
 }
 
@@ -460,14 +456,18 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
         if (errno != ENOENT)
             return LastError();
         // A new file, where no link can lead elsewhere.
-        const FileError e = *saveByRename(Path, nullptr, {}, Source, P);
+        std::string foreign;
+        FileStamp stamp;
+        FileError e = *saveByRename(Path, nullptr, {}, Source, P, foreign, stamp);
         if (!e && Saved)
-            *Saved = CurrentStamp(Path);
+            *Saved = stamp;
+        e.Foreign = foreign;
         return e;
     }
     // What the path leads to must be a regular file: opening a device may do
     // something. A link that leads nowhere yet gets its file made, as the
-    // kernel makes it for any program; a failed save removes it again.
+    // kernel makes it for any program; a failed save removes it again, but
+    // never a file that another program made there.
     const bool found = ::stat(Path.c_str(), &old) == 0;
     const bool leadsNowhere = !found && errno == ENOENT;
     if (!found && !leadsNowhere)
@@ -493,6 +493,9 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     if (!S_ISREG(old.st_mode))
         return {ErrorKind::NotRegularFile, 0};
     const std::string target = detail::NameOfOpenFile(file.get(), old);
+    // Whether the save may have made the file: one that another program made
+    // between the look above and the open has its content already.
+    const bool madeHere = leadsNowhere && old.st_size == 0;
 
     // A new file can take the old one's place only when it is the file's one
     // name, and when it can have its owner (the user's own file, or root
@@ -500,22 +503,28 @@ FileError saveSafely(const std::string& Path, const ContentSource& Source, Progr
     FileError e;
     bool done = false;
     Attributes attributes;
+    std::string foreign; // a name of the save's own files that another program took
+    FileStamp renamedTo; // the stamp of the new file renamed into place
     const uid_t user = ::geteuid();
     if (!target.empty() && old.st_nlink == 1 && (old.st_uid == user || user == 0) &&
         detail::ReadAttributes(nullptr, file.get(), attributes))
-        if (const std::optional<FileError> renamed = saveByRename(target, &old, attributes, Source, P)) {
+        if (const std::optional<FileError> renamed =
+                saveByRename(target, &old, attributes, Source, P, foreign, renamedTo)) {
             e = *renamed;
             done = true;
         }
+    bool touched = false; // in place: the file no longer holds its old content
     if (!done)
-        e = saveInPlace(Path, target, file.get(), Source, P);
-    if (e && leadsNowhere && !target.empty())
-        ::unlink(target.c_str());
-    if (!e && Saved) {
+        e = saveInPlace(Path, target, file.get(), Source, P, touched, foreign);
+    if (e && madeHere && !target.empty())
+        detail::RemoveName(target, file.get());
+    // The stamp of what the save leaves: its new file, or the file it wrote
+    // in place, also when that failed half-way.
+    if ((!e || touched) && Saved) {
         struct stat now {};
-        *Saved = target.empty() ? (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{})
-                                : CurrentStamp(target);
+        *Saved = done ? renamedTo : (::fstat(file.get(), &now) == 0 ? detail::StampOf(now) : FileStamp{});
     }
+    e.Foreign = foreign;
     return e;
 }
 
@@ -529,6 +538,19 @@ FileError SaveSafely(const std::string& Path, const ContentSource& Source, Progr
         // Every file the save made has gone; a copy it keeps is named by the road that made it.
         return fromException(std::current_exception());
     }
+}
+
+SaveUnderWayMark::SaveUnderWayMark() {
+    const std::lock_guard<std::mutex> hold(savesLock);
+    ++savesUnderWay;
+}
+
+SaveUnderWayMark::~SaveUnderWayMark() {
+    {
+        const std::lock_guard<std::mutex> hold(savesLock);
+        --savesUnderWay;
+    }
+    savesDone.notify_all();
 }
 
 bool SaveUnderWay() {

@@ -1,8 +1,11 @@
 #include "files/SaveFiles.h"
 
+#include "files/PathText.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -90,26 +93,88 @@ std::string NameOfOpenFile(int F, const struct stat& Opened) {
     return name;
 }
 
-// Creates a new file in Folder (ending in a slash, or empty for the current
-// folder): a dot, the target's name, a random part and Ending.
+bool MadeFile::NameLeadsHere() const {
+    struct stat named {
+    }, held{};
+    return IsMade() && ::fstatat(m_folder.get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(m_file.get(), &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+bool MadeFile::Remove() {
+    if (!IsMade())
+        return true;
+    // Between the check and the removal only one who may write to the folder
+    // can swap the name again, and such a one may remove that file anyway.
+    bool gone = true;
+    if (NameLeadsHere()) {
+        (void)::unlinkat(m_folder.get(), m_name.c_str(), 0);
+    } else {
+        struct stat st {};
+        gone = ::fstatat(m_folder.get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    }
+    Keep();
+    return gone;
+}
+
+void MadeFile::Keep() {
+    m_file.reset(-1);
+    m_folder.reset(-1);
+}
+
+// Creates a new file, open for reading and writing, in Folder (ending in a
+// slash, or empty for the current folder): a dot, the target's name, a
+// random part and Ending. Made gets it, with its full path.
 FileError CreateFileIn(const std::string& Folder, const std::string& Name, const char* Ending, mode_t Mode,
-                       testing::Step Fault, std::string& Made, Fd& Out) {
+                       testing::Step Fault, MadeFile& Made) {
     std::string base = Name;
     if (base.size() > 200)
         base.resize(200);
+    Fd folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Made = Folder + "." + base + "." + randomSuffix() + Ending;
+        const std::string name = "." + base + "." + randomSuffix() + Ending;
         if (Injected(Fault))
             return LastError();
-        const int f = ::open(Made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
+        if (folder.get() < 0) {
+            folder.reset(::open(Folder.empty() ? "." : Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() < 0)
+                return LastError();
+        }
+        const int f = ::openat(folder.get(), name.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, Mode);
         if (f >= 0) {
-            Out.reset(f);
+            Made.Keep();
+            Made.m_file.reset(f);
+            Made.m_folder.reset(folder.release());
+            Made.m_name = name;
+            Made.m_path = AbsolutePath(Folder + name);
             return {};
         }
         if (errno != EEXIST)
             return LastError();
     }
     return FromErrno(EEXIST);
+}
+
+void RemoveName(const std::string& Path, int F) {
+    const std::string folder = FolderOf(Path);
+    const Fd held(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string name = Path.substr(folder.size());
+    struct stat named {
+    }, open{};
+    if (held.get() >= 0 && ::fstatat(held.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(F, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+        (void)::unlinkat(held.get(), name.c_str(), 0);
+}
+
+void SyncFolder(int F) noexcept {
+    try {
+        if (Injected(testing::Step::SyncFolder))
+            return;
+        const Fd folder(::openat(F, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0)
+            (void)::fsync(folder.get());
+    } catch (...) {
+    }
 }
 
 } // namespace linefile::detail

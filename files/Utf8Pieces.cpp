@@ -110,16 +110,27 @@ bool eachLineFetched(const clsStringArray& Lines, int32_t First, int32_t Last, T
     return true;
 }
 
-// Lines [First, Last) have no unit that UTF-8 cannot hold. Only lines held
-// two bytes a unit can hold a surrogate.
-bool encodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
-    return eachLineFetched(Lines, First, Last, TextsNeeded::WideOnly, [](int32_t, const LineView& Line) {
+// The first of lines [First, Last) with a unit that UTF-8 cannot hold, or
+// -1. Only lines held two bytes a unit can hold a surrogate.
+int32_t firstUnencodable(const clsStringArray& Lines, int32_t First, int32_t Last) {
+    int32_t found = -1;
+    eachLineFetched(Lines, First, Last, TextsNeeded::WideOnly, [&](int32_t Index, const LineView& Line) {
         if (!Line.IsWide())
             return true;
         const std::u16string_view text(Line.Wide(), Line.size());
         // Surrogates are rare: only a line that has some is looked at closely.
-        return noSurrogates(text) || !hasUnpairedSurrogate(text);
+        if (noSurrogates(text) || !hasUnpairedSurrogate(text))
+            return true;
+        found = Index;
+        return false;
     });
+    return found;
+}
+
+FileError unencodableAt(int32_t Line) {
+    FileError e{ErrorKind::Unencodable, 0};
+    e.Line = Line;
+    return e;
 }
 
 } // namespace
@@ -130,17 +141,19 @@ FileError CheckUtf8(const clsStringArray& Lines) {
     if (count >= kThreadedLines && std::thread::hardware_concurrency() > 1) {
         // Two halves on two threads.
         const int32_t half = count / 2;
-        bool second = true;
+        int32_t second = -1;
         try {
-            std::thread helper([&] { second = encodable(Lines, half, count); });
-            const bool first = encodable(Lines, 0, half);
+            std::thread helper([&] { second = firstUnencodable(Lines, half, count); });
+            const int32_t first = firstUnencodable(Lines, 0, half);
             helper.join();
-            return first && second ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+            const int32_t found = first >= 0 ? first : second;
+            return found >= 0 ? unencodableAt(found) : FileError{};
         } catch (const std::system_error&) {
             // No second thread: check it all here.
         }
     }
-    return encodable(Lines, 0, count) ? FileError{} : FileError{ErrorKind::Unencodable, 0};
+    const int32_t found = firstUnencodable(Lines, 0, count);
+    return found >= 0 ? unencodableAt(found) : FileError{};
 }
 
 FileError EncodeUtf8(const clsStringArray& Lines, std::string& Out) {
@@ -211,7 +224,7 @@ FileError encodePieces(const clsStringArray& Lines, int32_t First, int32_t Last,
             // hand: a scattered list is visited once, not twice. The save
             // leaves the disk as it was on this failure.
             if (!noSurrogates(text) && hasUnpairedSurrogate(text))
-                return fail({ErrorKind::Unencodable, 0});
+                return fail(unencodableAt(i));
             while (!text.empty()) {
                 size_t take = std::min(text.size(), kMaxUnits);
                 // A surrogate pair is encoded whole.

@@ -25,6 +25,7 @@
 #include "files/IconvCodec.h"
 #include "files/LineFile.h"
 #include "files/Utf8Codec.h"
+#include "files/WideCodec.h"
 #include "lines/clsStringArray.h"
 
 #include <algorithm>
@@ -71,6 +72,27 @@ inline std::string Normalised(std::string_view File) {
     return expected;
 }
 
+// The same in units of a wider form; the bytes after the last whole unit stay last.
+inline std::string NormalisedUnits(std::string_view File, linefile::detail::UnitForm Units) {
+    const size_t w = Units.Width;
+    const auto unit = [&](char C) {
+        std::string u(w, '\0');
+        u[Units.BigEndian ? w - 1 : 0] = C;
+        return u;
+    };
+    const std::string cr = unit('\r'), lf = unit('\n');
+    std::string expected;
+    size_t i = 0;
+    for (; i + w <= File.size(); i += w) {
+        const std::string_view u = File.substr(i, w);
+        if (u == lf)
+            expected += cr;
+        if (u != cr)
+            expected += u;
+    }
+    return expected += File.substr(i);
+}
+
 inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool Exact) {
     clsStringArray lines;
     linefile::Codec readIn("X-NONE");
@@ -81,11 +103,14 @@ inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool
     // The lines are the text of the file (after its mark) in the form
     // chosen; a form other than the locale's decodes every byte, except
     // UTF-8 after a mark, which keeps the bytes it does not decode.
+    // UTF-16 and UTF-32 keep every unit and the bytes after the last one.
     const std::string_view body = File.substr(readIn.MarkBytes().size());
+    const linefile::detail::UnitForm units = linefile::detail::UnitFormOf(readIn.Charset());
     if (chosen || Locale.IsUtf8()) {
         bool undecodable = false;
-        const std::u16string text = readIn.IsUtf8()
-                                        ? linefile::detail::DecodeUtf8(body, &undecodable)
+        const std::u16string text = readIn.IsUtf8() ? linefile::detail::DecodeUtf8(body, &undecodable)
+                                    : units
+                                        ? linefile::detail::DecodeWide(body, units)
                                         : linefile::detail::DecodeIconv(body, readIn.Charset(), &undecodable);
         FUZZ_CHECK(!chosen || !undecodable || (marked && readIn.IsUtf8()), readIn.Charset());
         clsStringArray expectedLines;
@@ -97,20 +122,18 @@ inline void CheckFile(std::string_view File, const linefile::Codec& Locale, bool
 
     std::string written = "stale";
     FUZZ_CHECK(!linefile::EncodeLines(lines, readIn, written), readIn.Charset());
-    const bool wide = readIn.Charset().rfind("UTF-16", 0) == 0 || readIn.Charset().rfind("UTF-32", 0) == 0;
-    if (wide) {
-        // Line ends are CR LF in the form's own units: the bytes written,
-        // after the mark, decode in the form to the same lines. With a mark
-        // the file read again is in the same form; without one the zero
-        // bytes that told the form may have changed with the CRs removed.
-        FUZZ_CHECK(written.compare(0, readIn.MarkBytes().size(), readIn.MarkBytes()) == 0, readIn.Charset());
-        bool undecodable = false;
+    if (units) {
+        // Line ends are CR LF in the form's own units: the bytes written are
+        // the file's, every CR unit gone and every LF unit a CR LF, and they
+        // decode in the form to the same lines. With a mark the file read
+        // again is in the same form; without one the zero bytes that told
+        // the form may have changed with the CRs removed.
+        FUZZ_CHECK(written == readIn.MarkBytes() + NormalisedUnits(body, units), readIn.Charset());
         clsStringArray decoded;
         decoded.InitSplit(
-            linefile::detail::DecodeIconv(std::string_view(written).substr(readIn.MarkBytes().size()),
-                                          readIn.Charset(), &undecodable),
+            linefile::detail::DecodeWide(std::string_view(written).substr(readIn.MarkBytes().size()), units),
             u'\n');
-        FUZZ_CHECK(!undecodable && decoded.GetSize() == lines.GetSize(), readIn.Charset());
+        FUZZ_CHECK(decoded.GetSize() == lines.GetSize(), readIn.Charset());
         for (int32_t i = 0; i < lines.GetSize(); ++i)
             FUZZ_CHECK(decoded.View(i) == lines.View(i), readIn.Charset());
         if (marked) {

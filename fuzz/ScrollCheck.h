@@ -87,7 +87,14 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
     Input in(Data, Size);
     FakeBar16 bar;
     clsLongScroll scroll;
+    // While Max is written, the maximum a notification maps with.
+    bool writingMax = false;
+    int32_t newMax = 0;
     bar.OnChange = [&] {
+        if (writingMax)
+            FUZZ_CHECK(scroll.Max() == newMax, "a notification during Max(" + std::to_string(newMax) +
+                                                   ") maps with the old maximum " +
+                                                   std::to_string(scroll.Max()));
         scroll.Update();
         // The window's nested repaint reads the first visible line and the range.
         (void)scroll.Value();
@@ -101,13 +108,24 @@ inline void CheckLongScroll(const uint8_t* Data, size_t Size) {
         switch (op % 8) {
         case 0:
         case 1: {
+            // Value comes into 0..Max, and the bar shows it.
             const int32_t m = PickValue(in, scroll.Max());
+            writingMax = true;
+            newMax = m;
             scroll.Max(m);
+            writingMax = false;
             FUZZ_CHECK(scroll.Max() == m, "Max stores the full value");
-            if (scroll.ScrollBar())
+            const int32_t v = scroll.Value();
+            FUZZ_CHECK(v >= 0 && v <= std::max(m, 0),
+                       "Value " + std::to_string(v) + " outside 0..Max after Max(" + std::to_string(m) + ")");
+            if (scroll.ScrollBar()) {
                 FUZZ_CHECK(bar.GetMaximum() == std::clamp(m, 0, 32767), "bar maximum " +
                                                                             std::to_string(bar.GetMaximum()) +
                                                                             " for Max " + std::to_string(m));
+                FUZZ_CHECK(bar.GetPosition() ==
+                               std::clamp<int16_t>(scroll.ToIntValue(v), 0, bar.GetMaximum()),
+                           "after Max the bar shows the mapping of Value");
+            }
             break;
         }
         case 2:

@@ -6,6 +6,7 @@
 
 #include "inputbox/SingleLineEditAccessible.h"
 #include "inputbox/TextPiece.h"
+#include "view/CodeBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -258,6 +259,8 @@ void SingleLineEdit::resizeEvent(QResizeEvent*) {
 void SingleLineEdit::changeEvent(QEvent* Event) {
     switch (Event->type()) {
     case QEvent::FontChange:
+        m_boxes.reset();
+        [[fallthrough]];
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
         invalidateView();

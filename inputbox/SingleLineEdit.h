@@ -25,6 +25,7 @@ class QStyleOptionFrame;
 
 namespace rowsmith {
 
+class CodeBox;
 struct TextPiece;
 
 class SingleLineEdit : public QWidget {
@@ -101,6 +102,7 @@ private:
     int textTop(const QRect& Rect) const;
 
     std::unique_ptr<TextPiece> layOut(qsizetype Start, qsizetype Length) const;
+    const CodeBox& boxes() const;
     const TextPiece& view() const;
     void invalidateView();
     void showFrom(qsizetype Start, int Shift = 0);
@@ -135,6 +137,7 @@ private:
     qsizetype m_viewStart = 0; // the first unit in view
     int m_viewShift = 0;       // pixels of the view hidden at the left (only while composing)
     mutable std::unique_ptr<TextPiece> m_view;
+    mutable std::unique_ptr<CodeBox> m_boxes; // in the box's font; made when first needed
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

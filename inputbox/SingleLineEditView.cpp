@@ -6,7 +6,10 @@
 
 #include "inputbox/LineScroll.h"
 #include "inputbox/TextPiece.h"
+#include "view/CodeBox.h"
+#include "view/ShownText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace rowsmith {
 
@@ -24,17 +28,40 @@ namespace {
 constexpr qsizetype kChunk = 256;
 constexpr qsizetype kMaxChunk = 16384;
 
+// What a unit shown as a box stands in the layout as: a blank, which joins
+// nothing and has room in every font.
+constexpr QChar kBoxStandIn = QLatin1Char(' ');
+
 qsizetype offPair(const QString& Text, qsizetype P) {
     return LineBuffer::OffPair(Text, P);
 }
 
 } // namespace
 
+const CodeBox& SingleLineEdit::boxes() const {
+    if (!m_boxes)
+        m_boxes = std::make_unique<CodeBox>(font());
+    return *m_boxes;
+}
+
+// The units that show as boxes with their code are what a layout would act
+// on or hide (a line separator would end the line there, and nothing after
+// it would show): each is laid out as a blank spaced out to the box's width,
+// and the box is drawn over it.
 std::unique_ptr<TextPiece> SingleLineEdit::layOut(qsizetype Start, qsizetype Length) const {
     auto piece = std::make_unique<TextPiece>();
     piece->Start = Start;
     piece->Length = Length;
-    piece->Layout.setText(m_buffer.Text().mid(Start, Length));
+    const QString& all = m_buffer.Text();
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(all.constData()), size_t(all.size()));
+    QString text = all.mid(Start, Length);
+    for (qsizetype i = 0; i < Length; ++i) {
+        if (const int code = showntext::BoxedCode(units, size_t(Start + i)); code >= 0) {
+            text[i] = kBoxStandIn;
+            piece->Boxes.append({Start + i, code});
+        }
+    }
+    piece->Layout.setText(text);
     piece->Layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -42,18 +69,28 @@ std::unique_ptr<TextPiece> SingleLineEdit::layOut(qsizetype Start, qsizetype Len
     piece->Layout.setTextOption(option);
     piece->Layout.setCacheEnabled(true);
     const qsizetype cursor = m_buffer.Cursor();
+    QList<QTextLayout::FormatRange> formats;
     if (!m_preedit.isEmpty() && cursor >= Start && cursor <= Start + Length) {
         piece->PreeditAt = int(cursor - Start);
         piece->PreeditLength = int(m_preedit.size());
         piece->Layout.setPreeditArea(piece->PreeditAt, m_preedit);
-        QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute& a : m_preeditFormats) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid())
                 formats.append({piece->PreeditAt + a.start, a.length, format});
         }
-        piece->Layout.setFormats(formats);
     }
+    if (!piece->Boxes.isEmpty()) {
+        const qreal standIn = QFontMetricsF(font()).horizontalAdvance(kBoxStandIn);
+        for (const TextPiece::Box& box : piece->Boxes) {
+            QTextCharFormat wide;
+            wide.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            wide.setFontLetterSpacing(boxes().Width(box.Code) - standIn);
+            formats.append({piece->unitInLayout(box.At), 1, wide});
+        }
+    }
+    if (!formats.isEmpty())
+        piece->Layout.setFormats(formats);
     piece->Layout.beginLayout();
     piece->Line = piece->Layout.createLine();
     piece->Layout.endLayout();
@@ -253,6 +290,18 @@ void SingleLineEdit::paintEvent(QPaintEvent*) {
     }
     painter.setPen(palette().color(QPalette::Text));
     v.Layout.draw(&painter, origin, selections, r);
+    painter.save(); // the caret is drawn in the text's colour
+    for (const TextPiece::Box& box : v.Boxes) {
+        int at = v.unitInLayout(box.At);
+        const qreal leading = v.Line.cursorToX(&at, QTextLine::Leading);
+        at = v.unitInLayout(box.At);
+        const qreal trailing = v.Line.cursorToX(&at, QTextLine::Trailing);
+        const bool selected = box.At >= m_buffer.SelectionFrom() && box.At < m_buffer.SelectionTo();
+        boxes().Draw(painter, box.Code, origin.x() + std::min(leading, trailing), origin.y(),
+                     fontMetrics().height(),
+                     palette().color(selected ? QPalette::HighlightedText : QPalette::Link));
+    }
+    painter.restore();
     const qsizetype cursor = m_buffer.Cursor();
     const bool caretInView = cursor >= v.Start && cursor <= v.Start + v.Length;
     if (hasFocus() && m_caretShown && caretInView && (m_preedit.isEmpty() || m_preeditCursorVisible))

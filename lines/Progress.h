@@ -5,7 +5,10 @@
 // check costs nothing next to the work between two of them. Another thread
 // reads the count to show it and asks for the stop. Work that was asked to
 // stop ends at its next check and leaves nothing changed; how it says so is
-// up to each operation (and the caller can always ask IsCancelled).
+// up to each operation (and the caller can always ask IsCancelled). Work
+// that reaches a point from which it can only go on to its end (a save that
+// has begun to put its new content in place) says so with Commit: a stop
+// asked for then is too late, and the work counts as not stopped.
 #pragma once
 
 #include <atomic>
@@ -50,9 +53,16 @@ public:
         return check();
     }
 
-    // Asks the work to stop. Any thread; the work stops at its next check.
-    void Cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
-    bool IsCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // Asks the work to stop. Any thread; the work stops at its next check,
+    // unless it has committed itself to its end.
+    void Cancel() {
+        int running = kRunning;
+        m_state.compare_exchange_strong(running, kCancelled, std::memory_order_relaxed);
+    }
+    bool IsCancelled() const { return m_state.load(std::memory_order_relaxed) == kCancelled; }
+    // Called by the work once it goes on to its end whatever happens: a stop
+    // asked for before that it has not acted on, or asked for later, is void.
+    void Commit() { m_state.store(kCommitted, std::memory_order_relaxed); }
 
     int64_t Done() const { return m_done.load(std::memory_order_relaxed); }
     int64_t Total() const { return m_total.load(std::memory_order_relaxed); }
@@ -75,7 +85,8 @@ private:
     std::atomic<int64_t> m_done{0};
     std::atomic<int> m_stage{0};
     std::atomic<int> m_stages{1};
-    std::atomic<bool> m_cancelled{false};
+    static constexpr int kRunning = 0, kCancelled = 1, kCommitted = 2;
+    std::atomic<int> m_state{kRunning};
     StepHook m_hook;
 };
 
@@ -88,6 +99,10 @@ inline bool AdvanceProgress(Progress* P, int64_t Amount) {
 }
 inline bool IsCancelled(const Progress* P) {
     return P && P->IsCancelled();
+}
+inline void CommitProgress(Progress* P) {
+    if (P)
+        P->Commit();
 }
 
 } // namespace rowsmith

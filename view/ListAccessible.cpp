@@ -1,8 +1,8 @@
 #include "view/ListAccessible.h"
 
-#include "lines/Utf16.h"
 #include "view/ListSurface.h"
 #include "view/RowModel.h"
+#include "view/ShownText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -27,31 +27,16 @@ constexpr std::size_t kMaxNameUnits = 4000;
 // and made again on demand.
 constexpr int kMaxCachedItems = 1024;
 
-// A row as a screen reader is to read it. A byte that did not decode is
-// its value in two hex digits, as the row shows it, set apart from the
-// characters around it by blanks (a lone surrogate would reach the reader
-// as "?"); a NUL is U+2400 SYMBOL FOR NULL, since the name travels on as a
-// C string that would end there.
+// A row as a screen reader is to read it: as the row shows it, each unit
+// shown as a box (a byte that did not decode, a control character, a line
+// or paragraph separator) read as the box's hex digits, set apart from the
+// characters around it. Nothing of the line reaches the reader raw that it
+// would read otherwise (a lone surrogate as "?") or that would end the name
+// (a NUL, as the name travels on as a C string).
 QString rowText(const ListSurface& Surface, int32_t Index) {
     std::u16string line;
     rowmodel::VisibleText(Surface.Doc().Lines.View(Index), 0, kMaxNameUnits).AppendTo(line);
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    std::u16string text = rowmodel::RowNumber(Index);
-    const size_t start = text.size();
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (rowmodel::IsByteUnit(line, i)) {
-            const unsigned byte = utf16::EscapedByte(line[i]);
-            if (text.size() > start && text.back() != u' ')
-                text += u' ';
-            text += kHex[byte >> 4];
-            text += kHex[byte & 15];
-            if (i + 1 < line.size() && line[i + 1] != u' ')
-                text += u' ';
-        } else {
-            text += line[i] == 0 ? u'\u2400' : line[i];
-        }
-    }
-    return QString::fromStdU16String(text);
+    return QString::fromStdU16String(rowmodel::RowNumber(Index) + showntext::Spoken(line));
 }
 
 class LineList;

@@ -123,13 +123,21 @@ void ListSurface::DrawLines() {
     const int T = ToolBarHeight();
     const int W = ListWidth();
     const int n = VisibleRows();
-    // The rows are painted by the paint event, from the state as it is now.
-    if (n >= 0 && W > 0)
-        repaint(0, T, W, (n + 1) * RowHeight());
+    const auto paint = [&] {
+        // The rows are painted by the paint event, from the state as it is now.
+        if (n >= 0 && W > 0)
+            repaint(0, T, W, (n + 1) * RowHeight());
+    };
+    const int32_t painted = m_doc.VScroll.Value();
+    paint();
+    // The range brings a first line past the end of the list back to its
+    // last line. When the bar was already there, no notification has
+    // repainted the rows from that line: they are painted again.
     const int32_t size = m_doc.Lines.GetSize();
     m_doc.VScroll.Max(size >= 1 ? size - 1 : 0);
-    if (n > 1)
-        m_vertical->setPageStep(n - 1);
+    if (m_doc.VScroll.Value() != painted)
+        paint();
+    updatePageStep();
     listaccessible::SelectionChanged(*this);
 }
 
@@ -202,8 +210,19 @@ void ListSurface::paintRows(QPainter& Painter) {
     }
 }
 
+// The bars are placed, and the thumb takes the size of the rows that now
+// fit: the repaints before the window first has its size cannot give it.
 void ListSurface::resizeEvent(QResizeEvent*) {
     layoutBars();
+    updatePageStep();
+}
+
+// A page step scrolls by one row less than the whole rows shown. With one
+// whole row or none it keeps the value it has.
+void ListSurface::updatePageStep() {
+    const int n = VisibleRows();
+    if (n > 1)
+        m_vertical->setPageStep(n - 1);
 }
 
 void ListSurface::layoutBars() {
@@ -278,8 +297,10 @@ bool ListSurface::MenuKey(int KeyCode, Qt::KeyboardModifiers Modifiers) {
 void ListSurface::KeyDown(int KeyCode) {
     int32_t& selected = m_doc.SelectedIndex;
     const int32_t last = m_doc.Lines.GetSize() - 1;
-    // A page is the bar's large change: the whole visible rows less one.
-    const int64_t page = std::max(1, m_vertical ? m_vertical->pageStep() : 1);
+    // A page is the whole visible rows less one, as the list is now: the
+    // bar's large change is only as fresh as the last repaint, and the first
+    // one runs before the window has its size.
+    const int64_t page = std::max(1, VisibleRows() - 1);
     switch (KeyCode) {
     case Qt::Key_Up:
         if (selected <= 0)

@@ -102,6 +102,7 @@ protected:
 private:
     void paintRows(QPainter& Painter);
     void layoutBars();
+    void updatePageStep();
     void verticalChanged();
     // Scrolls by a wheel or touchpad event: vertically by lines of the
     // document, horizontally through the horizontal bar.

@@ -1,5 +1,7 @@
 #include "view/RowModel.h"
+
 #include "lines/Utf16.h"
+#include "view/ShownText.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +27,13 @@ std::u16string RowNumber(int64_t Index) {
 LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits) {
     if (Offset < 0)
         Offset = 0;
-    const auto start = static_cast<std::size_t>(Offset);
+    auto start = static_cast<std::size_t>(Offset);
+    // An offset on the low half of a pair leaves the half out: alone it is
+    // no character, and it is no byte that did not decode either, although
+    // it may hold the same unit as one.
+    if (start > 0 && start < Line.size() && utf16::IsLowSurrogate(Line[start]) &&
+        utf16::IsHighSurrogate(Line[start - 1]))
+        ++start;
     if (start >= Line.size())
         return {};
     std::size_t count = std::min(MaxUnits, Line.size() - start);
@@ -63,11 +71,14 @@ std::vector<TextRun> SplitRuns(std::u16string_view Text) {
     std::vector<TextRun> runs;
     std::size_t start = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (BoxedCode(Text, i) < 0)
+        if (showntext::BoxedCode(Text, i) < 0)
             continue;
         if (i > start)
             runs.push_back({RunKind::Characters, start, i - start});
-        runs.push_back({IsByteUnit(Text, i) ? RunKind::Byte : RunKind::Control, i, 1});
+        const RunKind kind = showntext::IsByteUnit(Text, i)        ? RunKind::Byte
+                             : showntext::IsSeparatorUnit(Text[i]) ? RunKind::Separator
+                                                                   : RunKind::Control;
+        runs.push_back({kind, i, 1});
         start = i + 1;
     }
     if (start < Text.size())

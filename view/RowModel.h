@@ -3,7 +3,6 @@
 // exactly these rows; nothing here knows about the toolkit.
 #pragma once
 
-#include "lines/Utf16.h"
 #include "lines/clsStringArray.h"
 
 #include <cstddef>
@@ -39,8 +38,9 @@ struct Row {
 std::u16string RowNumber(int64_t Index);
 
 // The part of Line from code unit Offset on, at most MaxUnits long: only what
-// can show in the list width. A cut that would split a surrogate pair keeps
-// the pair whole. Empty when Offset is at or past the end.
+// can show in the list width. A cut at the end that would split a surrogate
+// pair keeps the pair whole; an Offset on the low half of a pair leaves the
+// half out. Empty when Offset is at or past the end.
 LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits);
 
 // The rows of a repaint: RowCount rows (n + 1; none when negative) starting
@@ -50,31 +50,10 @@ LineView VisibleText(const LineView& Line, int32_t Offset, std::size_t MaxUnits)
 std::vector<Row> VisibleRows(const clsStringArray& Lines, int64_t First, int32_t RowCount,
                              int32_t SelectedIndex, int32_t Offset, std::size_t MaxUnits);
 
-// A byte that did not decode, kept in the text as U+DC00 + byte: a unit
-// U+DC00..U+DCFF that is not the second half of a surrogate pair.
-inline bool IsByteUnit(std::u16string_view Text, std::size_t I) {
-    const char16_t u = Text[I];
-    return utf16::IsEscapedByte(u) && !(I > 0 && utf16::IsHighSurrogate(Text[I - 1]));
-}
-
-// A control character, U+0000..U+001F but the tab, and U+007F: drawn as a
-// box with its code, as a byte that did not decode is, not as text.
-inline bool IsControlUnit(char16_t U) {
-    return (U < 0x20 && U != u'\t') || U == 0x7F;
-}
-
-// The code a unit is drawn with in a box of its own (a byte that did not
-// decode, or a control character), or -1 for a unit drawn as text.
-inline int BoxedCode(std::u16string_view Text, std::size_t I) {
-    if (IsByteUnit(Text, I))
-        return utf16::EscapedByte(Text[I]);
-    return IsControlUnit(Text[I]) ? Text[I] : -1;
-}
-
-// What a stretch of a row's text is drawn as: characters, one byte that did
-// not decode, or one control character (each of the last two shown as what
-// it is, apart from the characters around it).
-enum class RunKind { Characters, Byte, Control };
+// What a stretch of a row's text is drawn as: characters, or one unit shown
+// as a box with its code (showntext::BoxedCode): a byte that did not decode,
+// a control character, a line or paragraph separator.
+enum class RunKind { Characters, Byte, Control, Separator };
 struct TextRun {
     RunKind Kind = RunKind::Characters;
     std::size_t Start = 0;

@@ -1,7 +1,7 @@
 #include "view/RowPainter.h"
 
 #include "lines/Utf16.h"
-#include "view/RowModel.h"
+#include "view/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -129,25 +129,11 @@ std::size_t nextEmoji(std::u16string_view Text, std::size_t At, std::size_t End)
 } // namespace
 
 RowPainter::RowPainter(QPainter& Painter, const QFont& Font, qreal NarrowestAdvance)
-    : m_painter(Painter), m_font(Font), m_metrics(Font), m_byteFont(Font), m_emojiFont(Font),
+    : m_painter(Painter), m_font(Font), m_metrics(Font), m_emojiFont(Font), m_boxes(Font),
       m_narrowest(std::max<qreal>(NarrowestAdvance, 1)) {
     m_emojiFont.setFamilies(QStringList{kEmojiFamily} + m_font.families());
     m_ascent = m_metrics.ascent();
     m_height = m_metrics.height();
-    // The byte's value in small hex digits, in a tinted box a little apart
-    // from its neighbours.
-    if (m_byteFont.pointSizeF() > 0)
-        m_byteFont.setPointSizeF(m_byteFont.pointSizeF() * 0.75);
-    else
-        m_byteFont.setPixelSize(std::max(1, static_cast<int>(m_byteFont.pixelSize() * 0.75)));
-    m_byteWidth = QFontMetricsF(m_byteFont).horizontalAdvance(QStringLiteral("FF")) + 8;
-    m_hexFont = QRawFont::fromFont(m_byteFont);
-    if (m_hexFont.isValid()) {
-        m_hexGlyphs = m_hexFont.glyphIndexesForString(QStringLiteral("0123456789ABCDEF"));
-        m_hexAdvances = m_hexFont.advancesForGlyphIndexes(m_hexGlyphs);
-        if (m_hexGlyphs.size() != 16 || m_hexGlyphs.contains(0))
-            m_hexFont = QRawFont();
-    }
     m_numberFont = QRawFont::fromFont(m_font);
     if (m_numberFont.isValid()) {
         m_numberGlyphs = m_numberFont.glyphIndexesForString(kNumberCharacters);
@@ -185,28 +171,8 @@ qreal RowPainter::drawNumber(std::u16string_view Number, qreal Baseline) {
     return x;
 }
 
-void RowPainter::drawByte(unsigned Byte, qreal X, int Top, const QColor& Colour) {
-    const QRectF box(X + 1, Top + 1, m_byteWidth - 2, m_height - 2);
-    QColor tint = Colour;
-    tint.setAlpha(40);
-    m_painter.setPen(Colour);
-    m_painter.setBrush(tint);
-    m_painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    if (!m_hexFont.isValid())
-        return;
-    const quint32 glyphs[] = {m_hexGlyphs[Byte >> 4], m_hexGlyphs[Byte & 15]};
-    const qreal first = m_hexAdvances[Byte >> 4].x(), width = first + m_hexAdvances[Byte & 15].x();
-    const QPointF origin(box.center().x() - width / 2,
-                         box.center().y() + (m_hexFont.ascent() - m_hexFont.descent()) / 2);
-    QGlyphRun run;
-    run.setRawFont(m_hexFont);
-    run.setGlyphIndexes(QList<quint32>(std::begin(glyphs), std::end(glyphs)));
-    run.setPositions({QPointF(0, 0), QPointF(first, 0)});
-    m_painter.drawGlyphRun(origin, run);
-}
-
 void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view Text, const QColor& TextColour,
-                      const QColor& ByteColour, int Right) {
+                      const QColor& BoxColour, int Right) {
     const qreal baseline = Top + m_ascent;
     m_painter.setPen(TextColour);
     qreal x = drawNumber(Number, baseline);
@@ -218,14 +184,14 @@ void RowPainter::Draw(int Top, std::u16string_view Number, std::u16string_view T
     const qreal end = Right + 2 * m_height;
     std::size_t at = 0;
     while (at < Text.size() && x < end) {
-        if (const int code = rowmodel::BoxedCode(Text, at); code >= 0) {
-            drawByte(static_cast<unsigned>(code), x, Top, ByteColour);
-            x += m_byteWidth;
+        if (const int code = showntext::BoxedCode(Text, at); code >= 0) {
+            m_boxes.Draw(m_painter, code, x, Top, m_height, BoxColour);
+            x += m_boxes.Width(code);
             ++at;
             continue;
         }
         std::size_t runEnd = at + 1;
-        while (runEnd < Text.size() && rowmodel::BoxedCode(Text, runEnd) < 0)
+        while (runEnd < Text.size() && showntext::BoxedCode(Text, runEnd) < 0)
             ++runEnd;
         // Emoji are a run of their own, in the emoji font.
         const std::size_t emojiEnd = emojiRunEnd(Text, at, runEnd);

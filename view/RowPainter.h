@@ -1,9 +1,12 @@
 // Drawing one row's text: the row number as a run of its own, so that it
 // reads as a number whatever script the line is in; then the line from the
-// horizontal offset on until the row is full, each byte that did not decode
-// and each control character as a small box holding its value in hex, in a
+// horizontal offset on until the row is full, each unit that ShownText.h
+// shows as a box (a byte that did not decode, a control character, a line
+// or paragraph separator) as a small box holding its code in hex, in a
 // colour of its own.
 #pragma once
+
+#include "view/CodeBox.h"
 
 #include <QColor>
 #include <QFont>
@@ -36,32 +39,25 @@ public:
     // until the text ends or lies well past Right. Text may be longer than
     // what shows; at most kMaxUnits of it are looked at.
     void Draw(int Top, std::u16string_view Number, std::u16string_view Text, const QColor& TextColour,
-              const QColor& ByteColour, int Right);
+              const QColor& BoxColour, int Right);
 
 private:
     // Draws the number with its baseline at Baseline from x = 0; returns its width.
     qreal drawNumber(std::u16string_view Number, qreal Baseline);
-    // Draws the box of a byte or a control character's code from x = X on the row whose top is Top.
-    void drawByte(unsigned Byte, qreal X, int Top, const QColor& Colour);
 
     QPainter& m_painter;
     QFont m_font;
     QFontMetricsF m_metrics;
-    QFont m_byteFont;
     // The window's font with the colour emoji font first, for runs of emoji.
     QFont m_emojiFont;
+    CodeBox m_boxes;
     qreal m_narrowest = 1;
     qreal m_ascent = 0;
     qreal m_height = 0;
-    qreal m_byteWidth = 0;
     // The glyphs of "0123456789 :" in the window's own font.
     QRawFont m_numberFont;
     QList<quint32> m_numberGlyphs;
     QList<QPointF> m_numberAdvances;
-    // The glyphs of the hex digits in the bytes' smaller font.
-    QRawFont m_hexFont;
-    QList<quint32> m_hexGlyphs;
-    QList<QPointF> m_hexAdvances;
 };
 
 } // namespace rowsmith

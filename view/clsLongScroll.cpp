@@ -33,18 +33,26 @@ int32_t clsLongScroll::ToLongValue(int16_t IntValue) const {
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// The new maximum is stored before the bar is given it: a bar pulled down
+// into a smaller range raises its change notification at once, and the
+// Update it runs must map the new position with the new range, not the old
+// one (which read a bar at the end of a short list as a line far past it).
+// Then Value is held within 0..Max, and the bar shows it: a first line past
+// the end of a shorter list, or one kept while the list was emptied, would
+// leave the list showing no row, and a range that grows past the bar's
+// limit changes what each position of the bar stands for.
 void clsLongScroll::Max(int32_t NewValue) {
+    m_max = NewValue;
     if (m_bar)
         m_bar->SetMaximum(static_cast<int16_t>(std::clamp(NewValue, 0, kBarLimit)));
-    m_max = NewValue;
+    Value(std::clamp(m_value, 0, std::max(m_max, 0)));
 }
 
 // Focus can ask for a first line beyond Max (a selection past the end of the
 // list, a line added while Max still describes the shorter list, or a window
 // too low for two whole rows). The bar is then given the nearest end of its
 // range, never a position it cannot hold, while Value keeps the line asked
-// for, so the view shows what was asked; the next move of the bar brings
-// Value back into 0..Max through Update.
+// for; the range that the repaint then sets (Max) brings it back into 0..Max.
 void clsLongScroll::Value(int32_t NewValue) {
     if (m_bar) {
         const int16_t barMax = std::max<int16_t>(m_bar->GetMaximum(), 0);

@@ -25,6 +25,8 @@ public:
     void ScrollBar(ScrollBar16* Bar) { m_bar = Bar; }
 
     int32_t Max() const { return m_max; }
+    // Stores NewValue, gives the bar its part of it, then holds Value within
+    // 0..Max with the bar showing it.
     void Max(int32_t NewValue);
 
     int32_t Value() const { return m_value; }

@@ -112,3 +112,85 @@ scenario_charsets_bytes() {
     printf 'Bytes that decode in no character set are shown as what they are:\r\ncaf\xe9 (one byte of Latin-1 in a UTF-8 file)\r\nUTF-8 text: 日本語のテキスト\r\n' >"$E2E_TMP/want.txt"
     save_and_expect_file "$f" "$E2E_TMP/want.txt"
 }
+
+# UTF-16LE files with a mark that are not exact: one with surrogates that do
+# not pair, one cut short (its last unit half there). Each opens as UTF-16,
+# and with line 0 deleted its other units come back as they were, the
+# stray last byte last.
+scenario_charsets_utf16_unpaired() {
+    local f=$E2E_TMP/unpaired.txt
+    # 0xD800 alone, then x; a line with 0xDE00 alone; a last line.
+    printf '\xff\xfe\x00\xd8x\x00\r\x00\n\x00a\x00\x00\xdeb\x00\r\x00\n\x00e\x00n\x00d\x00' >"$f"
+    start_app "$f"
+    key Delete
+    printf '\xff\xfea\x00\x00\xdeb\x00\r\x00\n\x00e\x00n\x00d\x00' >"$E2E_TMP/want.txt"
+    save_and_expect_file "$f" "$E2E_TMP/want.txt"
+    stop_app
+
+    # 上 (0A 4E) cut after its first byte: the file ends in a byte 0x0A.
+    f=$E2E_TMP/cut.txt
+    printf '\xff\xfef\x00i\x00r\x00s\x00t\x00\r\x00\n\x00\x0bN\n' >"$f"
+    start_app "$f"
+    key Delete
+    printf '\xff\xfe\x0bN\n' >"$E2E_TMP/want.txt"
+    save_and_expect_file "$f" "$E2E_TMP/want.txt"
+}
+
+# Opens FILE through Open... (ファイルを開く).
+open_by_dialog() {
+    ask ctrl+o
+    wait_dialog >/dev/null || fail "open dialog did not appear"
+    type_text "$1"
+    key Return
+    wait_main_active
+}
+
+# A byte that did not decode in a UTF-8 file, copied in the Edit prompt and
+# pasted into a UTF-16LE and a UTF-32BE file, cannot be written in their
+# units: Save shows a message and writes nothing; after OK the line it
+# names is selected, and once it is deleted the save goes through.
+scenario_charsets_paste_byte() {
+    local bytes=$E2E_TMP/latin.txt utf16=$E2E_TMP/utf16.txt utf32=$E2E_TMP/utf32.txt
+    printf 'caf\xe9' >"$bytes"
+    printf '\xff\xfeo\x00n\x00e\x00\r\x00\n\x00t\x00w\x00o\x00' >"$utf16"
+    printf '\x00\x00\xfe\xff\x00\x00\x00o\x00\x00\x00n\x00\x00\x00e' >"$utf32"
+    start_app "$bytes"
+    edit_menu_ask e
+    wait_dialog >/dev/null || fail "no Edit prompt"
+    key ctrl+a ctrl+c
+    sleep 0.3
+    cancel_input
+    local f
+    for f in "$utf16" "$utf32"; do
+        cp "$f" "$E2E_TMP/original.txt"
+        open_by_dialog "$f"
+        key Home
+        # Typed, not through answer_input, which reads the box back through
+        # the clipboard.
+        ask ctrl+Insert
+        wait_dialog >/dev/null || fail "no add prompt"
+        key ctrl+a BackSpace
+        type_text 'kept'
+        sleep 0.2
+        key Return
+        wait_main_active
+        ask ctrl+Insert
+        wait_dialog >/dev/null || fail "no add prompt"
+        key ctrl+v
+        sleep 0.3
+        key Return
+        wait_main_active
+        key Home
+        ask ctrl+s
+        expect_message
+        cmp -s "$f" "$E2E_TMP/original.txt" || fail "$f was written: $(od -An -tx1 "$f" | tr -d '\n')"
+        # The pasted line (2) is selected now, not line 0.
+        key Delete
+        if [ "$f" = "$utf16" ]; then
+            printf '\xff\xfeo\x00n\x00e\x00\r\x00\n\x00k\x00e\x00p\x00t\x00\r\x00\n\x00t\x00w\x00o\x00' >"$E2E_TMP/want.txt"
+        else
+            printf '\x00\x00\xfe\xff\x00\x00\x00o\x00\x00\x00n\x00\x00\x00e\x00\x00\x00\r\x00\x00\x00\n\x00\x00\x00k\x00\x00\x00e\x00\x00\x00p\x00\x00\x00t' >"$E2E_TMP/want.txt"
+        fi
+        save_and_expect_file "$f" "$E2E_TMP/want.txt"
+    done
+}

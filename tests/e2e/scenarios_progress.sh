@@ -111,3 +111,75 @@ scenario_progress_cancel() {
     cmp -s "$f" "$E2E_TMP/original" || fail "the document changed: the saved file differs"
     kill -0 "$APP_PID" || fail "the editor is gone"
 }
+
+# Escape while the new content goes into place comes too late to stop the
+# save. Every fsync of the editor is slowed by 5 s (strace), so the progress
+# window shows while the file is flushed and again while its folder is
+# synced after the rename; Escape then, once the file has its new inode,
+# changes nothing: no message, the file holds the document, nothing is left
+# beside it, and the next Save asks no question about a change by another
+# program, but saves.
+scenario_progress_escape_during_switch() {
+    # Only the fsyncs stop the editor (seccomp-bpf): the tracing costs the
+    # machine next to nothing besides.
+    local trace=(strace -f --seccomp-bpf -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000)
+    if ! "${trace[@]}" true 2>/dev/null; then
+        echo "SKIP: strace cannot trace a program here"
+        return 0
+    fi
+    local f=$E2E_TMP/doc.txt
+    printf 'a\r\nb' >"$f"
+    (cd "$E2E_TMP" && exec setsid "${trace[@]}" \
+        env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= "$E2E_BIN" "$f") >"$E2E_TMP/app.log" 2>&1 &
+    local tracer=$!
+    E2E_PIDS+=($tracer)
+    # The editor is strace's child: its id comes from its window (the X
+    # server is the test's own, so the one window of that name is its).
+    local editor= found until=$((SECONDS + 20))
+    while [ -z "$editor" ] && ((SECONDS < until)); do
+        kill -0 "$tracer" 2>/dev/null || fail "strace ended before the editor showed its window: $(tail -n 15 "$E2E_TMP/app.log")"
+        for found in $(timeout 5 xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+            is_main_window "$found" || continue
+            editor=$(timeout 5 xdotool getwindowpid "$found" 2>/dev/null || true)
+            [ -n "$editor" ] && MAIN_WID=$found && break
+        done
+        sleep 0.1
+    done
+    [ -n "$editor" ] || fail "no main window of the traced editor within 20 s"
+    # Ended first at the end, before strace.
+    APP_PID=$editor
+    E2E_PIDS+=($editor)
+    focus_main
+    key Delete # the first line, selected at the start: the document is now "b"
+    sleep 0.3
+    local before
+    before=$(stat -c %i "$f")
+    key ctrl+s
+    local pw
+    pw=$(wait_progress_window) || fail "no progress window within 20 s while the save flushes the file"
+    local switched=
+    until=$((SECONDS + 20))
+    while ((SECONDS < until)); do
+        if [ "$(stat -c %i "$f")" != "$before" ]; then
+            switched=1
+            break
+        fi
+        sleep 0.05
+    done
+    [ -n "$switched" ] || fail "the new file did not take the old one's place within 20 s"
+    progress_window_shown || fail "the progress window had gone before the folder was synced"
+    escape_progress "$pw"
+    wait_progress_gone
+    [ "$(active_window)" = "$MAIN_WID" ] || fail "a window after the save: $(describe_window "$(active_window)")"
+    expect_bytes "$f" 'b'
+    [ "$(ls -A "$E2E_TMP" | sort | tr '\n' ' ')" = "app.log displayfd doc.txt " ] ||
+        fail "files left behind: $(ls -A "$E2E_TMP" | tr '\n' ' ')"
+
+    # The next Save: no question (it would come before the save begins), and the file is written anew.
+    before=$(stat -c %i "$f")
+    key ctrl+s
+    pw=$(wait_progress_window) || fail "no progress window within 20 s for the next save"
+    wait_progress_gone
+    [ "$(stat -c %i "$f")" != "$before" ] || fail "the next save did not write the file"
+    expect_bytes "$f" 'b'
+}

@@ -136,3 +136,15 @@ scenario_text_cmdline_help() {
         fail "a window was opened"
     fi
 }
+
+# A UTF-8 file with one NUL byte (50 bytes of valid UTF-8) is UTF-8: a line
+# added to it is saved in UTF-8, not in 16-bit units.
+scenario_text_nul_utf8() {
+    local f=$E2E_TMP/nul.txt
+    printf 'hello\0world, plain text here\nsecond line of it ok!' >"$f"
+    start_app "$f"
+    edit_menu_ask p
+    answer_input 'x'
+    printf 'hello\0world, plain text here\r\nsecond line of it ok!\r\nx' >"$E2E_TMP/want.txt"
+    save_and_expect_file "$f" "$E2E_TMP/want.txt"
+}

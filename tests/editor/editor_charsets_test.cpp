@@ -93,6 +93,71 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // A save refused for a character the file's set cannot hold names the
+    // first line that holds one, and after OK that line is selected and
+    // in view, to be mended; the file stays as it was.
+    void refusedSaveShowsTheLine_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("locale"); // the locale's set; empty: UTF-8
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("number");
+        std::string lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += (i ? "\r\n" : "") + std::to_string(i) + " 行目の文字";
+        std::string ascii;
+        for (int i = 0; i < 1000; ++i)
+            ascii += (i ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+        QTest::newRow("CP932, an emoji") << bytes(testtext::encodeAs(lines, "CP932")) << QString() << "CP932"
+                                         << 700 << 900 << QStringLiteral("絵文字 \U0001F600") << "0000700";
+        // A byte kept from a file in another form, pasted.
+        QTest::newRow("UTF-16LE with a mark, a byte from elsewhere")
+            << bytes("\xFF\xFE" + testtext::encodeAs(lines, "UTF-16LE")) << QString() << "UTF-16LE" << 123
+            << 900 << QString::fromStdU16String(u"pasted \xDCFF") << "0000123";
+        QTest::newRow("UTF-8, a surrogate alone from a UTF-16 file")
+            << bytes(lines) << QString() << "UTF-8" << 998 << 999 << QString::fromStdU16String(u"x\xD800")
+            << "0000998";
+        QTest::newRow("ASCII under LANG=C")
+            << bytes(ascii) << "ANSI_X3.4-1968"
+            << "ANSI_X3.4-1968" << 42 << 43 << QStringLiteral("かな") << "0000042";
+    }
+    void refusedSaveShowsTheLine() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, locale);
+        QFETCH(QString, charset);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QString, bad);
+        QFETCH(QString, number);
+        if (!locale.isEmpty())
+            linefile::SetLocaleCodec(linefile::Codec(locale.toStdString()));
+        const QString doc = tmp.path() + "/refused.txt";
+        writeFile(doc, file);
+        FormMain w;
+        w.StartUp(doc);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QString::fromStdString(w.DocumentCharset().Charset()), charset);
+        lines(w).SetElement(second, bad.toStdU16String());
+        lines(w).SetElement(first, bad.toStdU16String());
+        QCOMPARE(selected(w), 0);
+        w.mnuFileSave->trigger();
+        linefile::SetLocaleCodec(linefile::Codec());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0], QStringLiteral("ファイル「") + doc +
+                                  QStringLiteral("」を保存できませんでした。\n文字コード「") + charset +
+                                  QStringLiteral("」で表せない文字が含まれています（最初は ") + number +
+                                  QStringLiteral(" の行）。"));
+        QCOMPARE(readAll(doc), file);
+        QCOMPARE(selected(w), first);
+        const int top = vscroll(w).Value(), rows = surfaceOf(w)->VisibleRows();
+        QVERIFY2(rows > 0 && top <= first && first < top + rows,
+                 qPrintable(QStringLiteral("rows %1..%2 in view").arg(top).arg(top + rows - 1)));
+    }
+
     void newAndOpenStartOver() {
         const QString legacy = tmp.path() + "/eucjp.txt", utf8 = tmp.path() + "/utf8.txt";
         writeFile(legacy, testtext::encodeAs("会議の資料は昨日のうちに印刷しておいた。\n"

@@ -201,18 +201,32 @@ private slots:
         QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("0004321 : line 4321"));
     }
 
-    // A byte that did not decode is read as its hex value, set apart; a NUL
-    // neither ends the name nor is lost.
-    void namesReadBytesAndNuls() {
+    // A unit the row shows as a box is read as the box's hex digits, set
+    // apart: a byte that did not decode, a control character (a NUL too,
+    // which neither ends the name nor is lost) and a line separator.
+    void namesReadAsTheRowShows_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bytes") << QString::fromUtf16(u"a\xDCA2\xDC0A"
+                                                     u"b c \xDCFF")
+                               << "0000000 : a A2 0A b c FF";
+        QTest::newRow("NUL") << QString::fromUtf16(u"b\0c", 3) << "0000000 : b 00 c";
+        QTest::newRow("C0 controls") << QString::fromUtf16(u"\x1B[0m \x0C\x01x")
+                                     << "0000000 : 1B [0m 0C 01 x";
+        QTest::newRow("C1 control") << QString::fromUtf16(u"next\x85line") << "0000000 : next 85 line";
+        QTest::newRow("separators") << QString::fromUtf16(u"abc\u2028def\u2029")
+                                    << "0000000 : abc 2028 def 2029";
+        QTest::newRow("a tab is text") << QString::fromUtf16(u"a\tb") << "0000000 : a\tb";
+    }
+    void namesReadAsTheRowShows() {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
         lines(*w).InitSize(0);
-        lines(*w).Push(std::u16string(u"a\xDCA2\xDC0A"
-                                      u"b") +
-                       u'\0' + u"c \xDCFF");
+        lines(*w).Push(line.toStdU16String());
         selected(*w) = 0;
         w->DrawLines();
         QAccessibleInterface* list = linesOf(QAccessible::queryAccessibleInterface(surfaceOf(*w)));
-        QCOMPARE(list->focusChild()->text(QAccessible::Name),
-                 QStringLiteral("0000000 : a A2 0A b\u2400c FF"));
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), name);
     }
 
     void longLinesAreCut() {

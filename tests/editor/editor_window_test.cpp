@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <string>
 
 using namespace rowsmith;
 
@@ -187,12 +189,12 @@ private slots:
         QVERIFY(fileName(*form).isEmpty());
         QVERIFY(findText(*form) == u"abc");
         QCOMPARE(form->hscData->value(), 4);
-        // The range update pulls the bar to 0, which is what the old value maps
-        // to on a 0..0 bar, so the first visible line stays until Focus moves it.
+        // New itself leaves the view; the range update brings the first
+        // visible line down to the empty list's top.
         QCOMPARE(vscroll(*form).Max(), 0);
         QCOMPARE(form->vscData->maximum(), 0);
         QCOMPARE(form->vscData->value(), 0);
-        QCOMPARE(vscroll(*form).Value(), scrolled);
+        QCOMPARE(vscroll(*form).Value(), 0);
     }
 
     void rangeAndPageStep() {
@@ -214,6 +216,32 @@ private slots:
         QCOMPARE(surfaceOf(*form)->VisibleRows(), 1);
         form->DrawLines();
         QCOMPARE(form->vscData->pageStep(), n - 1);
+    }
+
+    // The vertical bar's thumb has its size from the first show on: the page
+    // step follows the rows in view as soon as the window has its size (the
+    // start-up's repaint runs before), not from the first scroll.
+    void thumbSizeFromTheFirstShow() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "line\n";
+        writeFile(dir.filePath("lines.txt"), text);
+        FormMain form;
+        form.StartUp(dir.filePath("lines.txt"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int n = surfaceOf(form)->VisibleRows();
+        QVERIFY(n > 2);
+        QCOMPARE(form.vscData->pageStep(), n - 1);
+        form.vscData->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(vscroll(form).Value(), 1);
+        QCOMPARE(form.vscData->pageStep(), n - 1);
+        // A window made higher has the larger thumb at once.
+        form.resize(form.width(), form.height() + 10 * surfaceOf(form)->RowHeight());
+        QTRY_VERIFY(surfaceOf(form)->VisibleRows() > n);
+        QCOMPARE(form.vscData->pageStep(), surfaceOf(form)->VisibleRows() - 1);
     }
 
     void barNotifications() {
@@ -299,8 +327,9 @@ private slots:
         const int expected = expectedBase + expectedPerRow * n;
         QCOMPARE(vscroll(*form).Value(), expected);
         QCOMPARE(form->vscData->value(), std::min(expected, 999));
+        // The repaint keeps it, but never past the last line.
         form->DrawLines();
-        QCOMPARE(vscroll(*form).Value(), expected);
+        QCOMPARE(vscroll(*form).Value(), std::min(expected, 999));
     }
 
     void focusWithNoWholeRow() {

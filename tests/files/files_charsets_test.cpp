@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,21 @@ const char kFrench[] = "Ce matin, il pleuvait très fort, alors je suis allé à
                        "J'avais imprimé les documents de la réunion hier, mais il manquait une page.\n"
                        "À midi, j'ai mangé du poisson grillé au café d'à côté. Ça coûtait huit euros.\n"
                        "L'après-midi, réunion avec un client qui a présenté son nouveau modèle.\n";
+
+// Text with Count NUL bytes spread through it, each at an odd offset and
+// the whole of an even length: where UTF-16LE would have the zero high byte
+// of a unit. UTF-8 sequences stay whole.
+std::string withNuls(std::string Text, int Count) {
+    for (int k = 1; k <= Count; ++k) {
+        size_t at = Text.size() * size_t(k) / size_t(Count + 1);
+        while (at < Text.size() && (at % 2 == 0 || (uint8_t(Text[at]) & 0xC0) == 0x80))
+            ++at;
+        Text.insert(at, 1, '\0');
+    }
+    if (Text.size() % 2 != 0)
+        Text += '.';
+    return Text;
+}
 
 // A program's first bytes, then Japanese text in CP932: the NUL bytes say binary.
 const char kBinary[] =
@@ -244,6 +261,9 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
     const char kShort[] = "上下\r\n左右\r\n中";
     using namespace std::string_view_literals;
     const std::string_view kNulFirst = "\0ab\r\ncd"sv;
+    // Valid UTF-8 with a few NULs: 50 bytes with one, and French text with two and ten.
+    const std::string nul1 = std::string("hello") + '\0' + "world, plain text here\nsecond line of it ok!";
+    const std::string nul2 = withNuls(kFrench, 2), nul10 = withNuls(kFrench, 10);
     // Seven kanji: too few bytes outside ASCII for the detector.
     const char kFiveWords[] = "犬\r\n猫\r\n鳥\r\n山田\r\n田中";
     struct Row {
@@ -267,6 +287,9 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
          "UTF-8", with, ""},
         {"UTF-8 with a mark under EUC-JP", "EUC-JP", "ja_JP.EUC-JP", mark8 + kJapanese, "UTF-8", with,
          kJapanese},
+        {"UTF-8 with one NUL", "UTF-8", "C.UTF-8", nul1, "UTF-8", without, nul1},
+        {"UTF-8 with two NULs", "UTF-8", "C.UTF-8", nul2, "UTF-8", without, nul2},
+        {"UTF-8 with ten NULs", "UTF-8", "C.UTF-8", nul10, "UTF-8", without, nul10},
         {"UTF-16LE with a mark", "UTF-8", "C.UTF-8", marked("UTF-16LE", kJapanese), "UTF-16LE", with,
          kJapanese},
         {"UTF-16LE with a mark, three lines", "UTF-8", "C.UTF-8", marked("UTF-16LE", kShort), "UTF-16LE",
@@ -284,8 +307,6 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
         {"UTF-32BE with a mark", "UTF-8", "C.UTF-8", marked("UTF-32BE", kShort), "UTF-32BE", with, kShort},
         {"UTF-32LE", "UTF-8", "C.UTF-8", encode(kJapanese, "UTF-32LE"), "UTF-32LE", without, kJapanese},
         {"UTF-32BE", "UTF-8", "C.UTF-8", encode(kRussian, "UTF-32BE"), "UTF-32BE", without, kRussian},
-        // Not a whole number of units: the lossless path, which keeps these bytes.
-        {"UTF-16LE cut short", "UTF-8", "C.UTF-8", marked("UTF-16LE", "上下") + "x", "UTF-8", without, ""},
         {"ISO-2022-JP", "UTF-8", "C.UTF-8", encode(kJapanese, "ISO-2022-JP"), "ISO-2022-JP", without,
          kJapanese},
         {"ISO-2022-JP under ja_JP", "UTF-8", "ja_JP.UTF-8", encode("犬と猫\n", "ISO-2022-JP"), "ISO-2022-JP",
@@ -336,6 +357,173 @@ TEST_F(CharsetFiles, FormsComeBackByteForByte) {
         EXPECT_EQ(slurp(path("out.txt")), expected);
     }
     SetLocaleName("C.UTF-8");
+}
+
+namespace {
+
+// Units as bytes in a form of 16 or 32 bits, whatever they are: surrogates
+// alone and values beyond U+10FFFF too.
+std::string unitBytes(std::u32string_view Units, const char* Form) {
+    const std::string form = Form;
+    const size_t width = form.rfind("UTF-32", 0) == 0 ? 4 : 2;
+    const bool big = form.back() == 'E' && form[form.size() - 2] == 'B';
+    std::string out;
+    for (const char32_t u : Units)
+        for (size_t k = 0; k < width; ++k)
+            out += char(uint8_t(u >> (8 * (big ? width - 1 - k : k))));
+    return out;
+}
+
+// Bytes kept as units of the editor's text, U+DC00 + byte.
+std::u16string kept(std::string_view Bytes) {
+    std::u16string text;
+    for (const char b : Bytes)
+        text += char16_t(0xDC00 + uint8_t(b));
+    return text;
+}
+
+} // namespace
+
+// UTF-16 and UTF-32 files with units that are no characters, or cut short:
+// each reads in its form, with or without a mark, every unit as it was
+// (what a 16-bit unit cannot stand for as its bytes); edited and saved,
+// every unit comes back, the last stray bytes last.
+TEST_F(CharsetFiles, UnitsThatDoNotPairComeBack) {
+    const ByteOrderMark with = ByteOrderMark::Present, without = ByteOrderMark::Absent;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string chosen;
+        ByteOrderMark mark;
+        std::vector<std::u16string> lines;
+        std::string afterDelete; // line 0 deleted and saved
+    };
+    const std::string le = "\xFF\xFE", be = "\xFE\xFF", le32("\xFF\xFE\0\0", 4), be32("\0\0\xFE\xFF", 4);
+    // 上 is U+4E0A: cut after its first byte, a file ends in 0x0A.
+    const std::string cutShort = unitBytes(U"first\r\n下上", "UTF-16LE");
+    const std::u32string beyond(1, char32_t(0x110000));
+    const Row rows[] = {
+        {"UTF-16LE with a mark, surrogates alone",
+         le + unitBytes(U"first\r\n\xD800x\r\ny\xDC41z\r\n\xDFFF", "UTF-16LE"),
+         "UTF-16LE",
+         with,
+         {u"first", u"\xD800x", u"y" + kept("\x41\xDC") + u"z", u"\xDFFF"},
+         le + unitBytes(U"\xD800x\r\ny\xDC41z\r\n\xDFFF", "UTF-16LE")},
+        {"UTF-16LE with a mark, cut short",
+         le + cutShort.substr(0, cutShort.size() - 1),
+         "UTF-16LE",
+         with,
+         {u"first", u"下" + kept("\x0A")},
+         le + unitBytes(U"下", "UTF-16LE") + "\x0A"},
+        {"UTF-16BE with a mark, a high surrogate alone before the cut",
+         be + unitBytes(U"first\r\nb\xDE00\r\nc\xD800", "UTF-16BE") + "A",
+         "UTF-16BE",
+         with,
+         {u"first", u"b\xDE00", u"c" + kept(std::string("\xD8\0", 2)) + kept("A")},
+         be + unitBytes(U"b\xDE00\r\nc\xD800", "UTF-16BE") + "A"},
+        {"UTF-16LE, a surrogate alone, cut short",
+         unitBytes(U"first line\r\nsecond \xD800 line\r\nthird", "UTF-16LE") + "A",
+         "UTF-16LE",
+         without,
+         {u"first line", u"second \xD800 line", u"third" + kept("A")},
+         unitBytes(U"second \xD800 line\r\nthird", "UTF-16LE") + "A"},
+        {"UTF-32LE with a mark, a surrogate and a value beyond U+10FFFF",
+         le32 + unitBytes(U"first\r\na\xD800" + beyond + U"b\r\nc", "UTF-32LE") + "AB",
+         "UTF-32LE",
+         with,
+         {u"first", u"a" + kept(std::string("\0\xD8\0\0", 4)) + kept(std::string("\0\0\x11\0", 4)) + u"b",
+          u"c" + kept("AB")},
+         le32 + unitBytes(U"a\xD800" + beyond + U"b\r\nc", "UTF-32LE") + "AB"},
+        {"UTF-32BE with a mark, a value beyond U+10FFFF, cut short",
+         be32 + unitBytes(U"first\r\nx\x7FFFFFFF\U0001F600", "UTF-32BE") + std::string(1, '\0'),
+         "UTF-32BE",
+         with,
+         {u"first", u"x" + kept("\x7F\xFF\xFF\xFF") + u"\U0001F600" + kept(std::string(1, '\0'))},
+         be32 + unitBytes(U"x\x7FFFFFFF\U0001F600", "UTF-32BE") + std::string(1, '\0')},
+        {"UTF-32BE, a surrogate",
+         unitBytes(U"first\r\nsecond \xDC41\r\nthird", "UTF-32BE"),
+         "UTF-32BE",
+         without,
+         {u"first", u"second " + kept(std::string("\0\0\xDC\x41", 4)), u"third"},
+         unitBytes(U"second \xDC41\r\nthird", "UTF-32BE")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        spit(path("in.txt"), r.bytes);
+        clsStringArray lines;
+        Codec readIn("X-NONE");
+        ASSERT_FALSE(ReadLineFile(path("in.txt"), Codec("UTF-8"), lines, &readIn));
+        EXPECT_EQ(readIn.Charset(), r.chosen);
+        EXPECT_EQ(readIn.Mark(), r.mark);
+        EXPECT_EQ(testtext::contents(lines), r.lines);
+        ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, readIn));
+        EXPECT_EQ(slurp(path("out.txt")), r.bytes);
+        lines.Delete(0);
+        ASSERT_FALSE(WriteLineFile(path("out.txt"), lines, readIn));
+        EXPECT_EQ(slurp(path("out.txt")), r.afterDelete);
+        clsStringArray again;
+        Codec againIn("X-NONE");
+        ASSERT_FALSE(ReadLineFile(path("out.txt"), Codec("UTF-8"), again, &againIn));
+        EXPECT_EQ(againIn.Charset(), r.chosen);
+        EXPECT_EQ(testtext::contents(again), testtext::contents(lines));
+    }
+}
+
+// A byte kept from a file in another form (pasted from it) cannot be
+// written in 16- or 32-bit units without shifting every unit after it: the
+// save is refused, naming the first such line, and the file stays as it
+// was. Only the stray bytes a file was read with may end it again.
+TEST_F(CharsetFiles, ByteFromElsewhereIsRefusedInWideUnits) {
+    const std::string le = "\xFF\xFE", be32("\0\0\xFE\xFF", 4);
+    const std::string cutShort = le + unitBytes(U"first\r\nsecond", "UTF-16LE") + "A";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::function<void(clsStringArray&)> edit;
+        int32_t line; // the first line refused
+    };
+    const std::u16string pasted = u"pasted \xDCFF byte";
+    const Row rows[] = {
+        {"UTF-16LE with a mark", le + unitBytes(U"one\r\ntwo\r\nthree", "UTF-16LE"),
+         [&](clsStringArray& L) {
+             L.Insert(1, pasted);
+             L.Insert(3, pasted);
+         },
+         1},
+        {"UTF-32BE with a mark", be32 + unitBytes(U"one\r\ntwo", "UTF-32BE"),
+         [&](clsStringArray& L) { L.Insert(1, pasted); }, 1},
+        {"UTF-16BE", unitBytes(U"one line\r\ntwo lines", "UTF-16BE"),
+         [&](clsStringArray& L) { L.Insert(0, pasted); }, 0},
+        {"UTF-16LE, a byte at the end", le + unitBytes(U"one\r\ntwo", "UTF-16LE"),
+         [&](clsStringArray& L) { L.Push(u"end \xDCFF"); }, 2},
+        {"UTF-16LE, two bytes that are no surrogate", le + unitBytes(U"one\r\ntwo", "UTF-16LE"),
+         [&](clsStringArray& L) { L.Insert(1, u"\xDC41\xDC42"); }, 1},
+        {"UTF-16LE cut short, a line after the stray byte", cutShort,
+         [&](clsStringArray& L) { L.Push(u"after"); }, 1},
+        {"UTF-16LE cut short, another byte at the end", cutShort,
+         [&](clsStringArray& L) {
+             L.Insert(1, L.Element(1) + u"\xDC42");
+             L.Delete(2);
+         },
+         1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        spit(path("doc.txt"), r.bytes);
+        clsStringArray lines;
+        Codec readIn;
+        ASSERT_FALSE(ReadLineFile(path("doc.txt"), Codec("UTF-8"), lines, &readIn));
+        ASSERT_TRUE(readIn.Charset().rfind("UTF-16", 0) == 0 || readIn.Charset().rfind("UTF-32", 0) == 0)
+            << readIn.Charset();
+        r.edit(lines);
+        const FileError e = WriteLineFile(path("doc.txt"), lines, readIn);
+        EXPECT_EQ(e.Kind, ErrorKind::Unencodable);
+        EXPECT_EQ(e.Line, r.line);
+        EXPECT_EQ(slurp(path("doc.txt")), r.bytes);
+        std::string out = "untouched";
+        EXPECT_EQ(EncodeLines(lines, readIn, out).Line, r.line);
+        EXPECT_EQ(out, "untouched");
+    }
 }
 
 // Sorted, a file with a mark keeps the mark at its start, not with the line

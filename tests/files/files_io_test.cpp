@@ -260,18 +260,26 @@ TEST_F(LineFileIo, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(slurp(path("doc.txt")), "old");
 }
 
+// The start-up path: a regular file (links followed) is read; what names
+// nothing is no error to tell; what is there but is no file says what it is.
 TEST_F(LineFileIo, ExistingFileMeansARegularFile) {
     spit(path("doc.txt"), "");
     ::mkdir(path("folder").c_str(), 0700);
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     fs::create_symlink("doc.txt", dir_ / "link");
     fs::create_symlink("nowhere", dir_ / "dangling");
-    EXPECT_TRUE(IsExistingFile(path("doc.txt")));
-    EXPECT_TRUE(IsExistingFile(path("link")));
-    for (const char* name : {"folder", "fifo", "dangling", "missing", "*.txt"})
-        EXPECT_FALSE(IsExistingFile(path(name))) << name;
-    EXPECT_FALSE(IsExistingFile(""));
-    EXPECT_FALSE(IsExistingFile("/dev/null"));
+    const struct {
+        std::string path;
+        ErrorKind kind;
+    } cases[] = {
+        {path("doc.txt"), ErrorKind::None},       {path("link"), ErrorKind::None},
+        {path("folder"), ErrorKind::IsDirectory}, {path("fifo"), ErrorKind::NotRegularFile},
+        {"/dev/null", ErrorKind::NotRegularFile}, {path("dangling"), ErrorKind::NotFound},
+        {path("missing"), ErrorKind::NotFound},   {path("*.txt"), ErrorKind::NotFound},
+        {path("doc.txt/x"), ErrorKind::NotFound}, {"", ErrorKind::NotFound},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckExistingFile(c.path).Kind, c.kind) << c.path;
 }
 
 TEST(DescribeError, NamesTheFileAndTheReason) {
@@ -293,6 +301,38 @@ TEST(DescribeError, NamesTheFileAndTheReason) {
     // A file name that is not UTF-8 still gives a UTF-8 message.
     EXPECT_EQ(DescribeError({ErrorKind::Io, 5}, "a\xFF", FileAccess::Reading),
               "ファイル「a\uFFFD」を開けませんでした。\n入出力エラーが発生しました（エラー番号 5）。");
+}
+
+// After a save the window says nothing unless it failed, or another program
+// took the name of one of the save's own files: then it says so whatever the outcome.
+TEST(DescribeError, WhatASaveTells) {
+    const std::string taken =
+        "\n保存のために作ったファイル「/d/.a.txt.x.orig」は、保存の途中でほかのプログラムに"
+        "別のファイルと置き換えられました。いまその名前にあるファイルには手を付けていません。";
+    const struct {
+        ErrorKind kind;
+        bool foreign;
+        std::string text;
+    } cases[] = {
+        {ErrorKind::None, false, ""},
+        {ErrorKind::Cancelled, false, ""},
+        {ErrorKind::None, true, "ファイル「/d/a.txt」を保存しました。" + taken},
+        {ErrorKind::Cancelled, true,
+         "ファイル「/d/a.txt」の保存をキャンセルしました。ファイルは元のままです。" + taken},
+        {ErrorKind::NameTaken, true,
+         "ファイル「/d/a.txt」を保存できませんでした。\nファイルは元のままです。" + taken},
+        {ErrorKind::NoSpace, false,
+         "ファイル「/d/a.txt」を保存できませんでした。\nディスクの空き容量が足りません。"},
+        {ErrorKind::NoSpace, true,
+         "ファイル「/d/a.txt」を保存できませんでした。\nディスクの空き容量が足りません。" + taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FileError e{c.kind, 0};
+        if (c.foreign)
+            e.Foreign = "/d/.a.txt.x.orig";
+        EXPECT_EQ(DescribeSaveOutcome(e, "/d/a.txt"), c.text);
+    }
 }
 
 // The file is read and decoded in pieces: a UTF-8 sequence or a CR LF pair cut

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,30 @@ std::string utf8Text(int Lines) {
     for (int i = 0; i < Lines; ++i)
         text += "line " + std::to_string(i) + " 日本語のテキスト and some more words\n";
     return text;
+}
+
+// Text in Charset after its byte-order mark.
+std::string marked(const std::string& Utf8, const char* Charset) {
+    return linefile::MarkOf(Charset) + testtext::encodeAs(Utf8, Charset);
+}
+
+// Files of several MB that are read as bytes and then converted, with the
+// form to open them in: a set of the locale, and the forms of wider units,
+// whose mark names them (only those that this system's iconv can write).
+std::vector<std::pair<std::string, Codec>> convertedFiles(const std::string& Dir) {
+    std::vector<std::pair<std::string, Codec>> files;
+    if (testtext::iconvKnows("EUC-JP")) {
+        spit(Dir + "/euc.txt", testtext::encodeAs(utf8Text(200000), "EUC-JP"));
+        files.emplace_back("euc.txt", Codec("EUC-JP"));
+    }
+    for (const char* form : {"UTF-16LE", "UTF-32BE"}) {
+        if (!testtext::iconvKnows(form))
+            continue;
+        const std::string name = std::string(form) + ".txt";
+        spit(Dir + "/" + name, marked(utf8Text(100000), form));
+        files.emplace_back(name, Codec());
+    }
+    return files;
 }
 
 clsStringArray newDocument() {
@@ -153,28 +179,34 @@ TEST_F(ProgressFiles, CancelledReadLeavesTheListAlone) {
 }
 
 // A file that is read as bytes and then converted: cancelled while reading,
-// and while converting a piece at a time.
+// and while converting a piece at a time, which stops at the next piece
+// rather than at the end of the conversion.
 TEST_F(ProgressFiles, CancelledConversionLeavesTheListAlone) {
-    RS_SKIP_WITHOUT_ICONV("EUC-JP");
-    spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
-    for (const double at : {0.25, 0.75}) {
-        SCOPED_TRACE(at);
-        clsStringArray list = make({u"kept"});
-        Progress p;
-        cancelAt(p, at);
-        EXPECT_EQ(linefile::ReadLineFile(path("euc.txt"), Codec("EUC-JP"), list, nullptr, &p).Kind,
-                  ErrorKind::Cancelled);
-        EXPECT_EQ(contents(list), Lines{u"kept"});
+    const auto files = convertedFiles(m_dir);
+    if (files.empty())
+        GTEST_SKIP() << "iconv here cannot write the files";
+    for (const auto& [name, codec] : files) {
+        for (const double at : {0.25, 0.75}) {
+            SCOPED_TRACE(name + ", at " + std::to_string(at));
+            clsStringArray list = make({u"kept"});
+            Codec readIn("ISO-8859-15");
+            Progress p;
+            cancelAt(p, at);
+            EXPECT_EQ(linefile::ReadLineFile(path(name), codec, list, &readIn, &p).Kind,
+                      ErrorKind::Cancelled);
+            EXPECT_EQ(contents(list), Lines{u"kept"});
+            EXPECT_EQ(readIn.Charset(), "ISO-8859-15");
+            EXPECT_EQ(readIn.Mark(), linefile::ByteOrderMark::Absent);
+            EXPECT_LT(p.Fraction(), 1.0);
+        }
     }
 }
 
 TEST_F(ProgressFiles, CompletedReadIsTheSameRead) {
     spit(path("utf8.txt"), utf8Text(60000));
     std::vector<std::pair<std::string, Codec>> files = {{"utf8.txt", Codec()}};
-    if (testtext::iconvKnows("EUC-JP")) {
-        spit(path("euc.txt"), testtext::encodeAs(utf8Text(200000), "EUC-JP"));
-        files.emplace_back("euc.txt", Codec("EUC-JP"));
-    }
+    for (auto& file : convertedFiles(m_dir))
+        files.push_back(std::move(file));
     for (const auto& [name, codec] : files) {
         SCOPED_TRACE(name);
         clsStringArray plain, counted;
@@ -185,6 +217,10 @@ TEST_F(ProgressFiles, CompletedReadIsTheSameRead) {
         ASSERT_FALSE(linefile::ReadLineFile(path(name), codec, counted, nullptr, &p));
         EXPECT_EQ(contents(counted), contents(plain));
         EXPECT_TRUE(seen.rising());
+        // The second half (the conversion of a file read as bytes) moves
+        // in steps too, a piece at a time.
+        EXPECT_GT(
+            std::count_if(seen.fractions.begin(), seen.fractions.end(), [](double F) { return F > 0.5; }), 1);
         EXPECT_DOUBLE_EQ(p.Fraction(), 1.0);
     }
 }
@@ -232,6 +268,39 @@ TEST_F(ProgressFiles, CancelAtTheLastMomentUndoesTheSave) {
     }
 }
 
+// Once the switch to the new content has begun (the new file renamed into
+// place, or the last cancel check passed in place), the save goes to its
+// end: a cancel then is void, for the save and for whoever reads the
+// progress afterwards.
+TEST_F(ProgressFiles, ACancelDuringTheSwitchIsVoid) {
+    using linefile::testing::Step;
+    const clsStringArray doc = newDocument();
+    std::string expected;
+    ASSERT_FALSE(linefile::EncodeLines(doc, Codec(), expected));
+    const struct {
+        Road road;
+        Step during; // the step after the switch has begun
+    } cases[] = {
+        {Road::NewFile, Step::SyncFolder},
+        {Road::Rename, Step::SyncFolder},
+        {Road::InPlace, Step::CloseInPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(roadName(int(c.road)));
+        prepare(c.road);
+        Progress p;
+        linefile::testing::RunAt(c.during, [&] { p.Cancel(); });
+        const FileError e = linefile::WriteLineFile(path("doc.txt"), doc, Codec(), &p);
+        linefile::testing::Reset();
+        EXPECT_FALSE(e) << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+        EXPECT_FALSE(p.IsCancelled());
+        EXPECT_TRUE(slurp(path("doc.txt")) == expected) << "doc.txt does not hold the new content";
+        EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
+        EXPECT_EQ(entries().size(), c.road == Road::InPlace ? 4u : 3u);
+    }
+}
+
 // When the old content cannot be put back, the copy stays and is named.
 TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
     prepare(Road::InPlace);
@@ -244,6 +313,21 @@ TEST_F(ProgressFiles, FailedPutBackKeepsTheCopy) {
     EXPECT_EQ(slurp(e.KeptCopy), kOld);
     EXPECT_NE(linefile::DescribeError(e, path("doc.txt"), linefile::FileAccess::Writing).find(e.KeptCopy),
               std::string::npos);
+}
+
+// A copy that cannot be made beside the file is made in the state folder; a
+// cancel while it is made there is a cancel, not the first folder's failure.
+TEST_F(ProgressFiles, CancelWhileTheCopyGoesToTheStateFolder) {
+    using linefile::testing::Step;
+    prepare(Road::InPlace);
+    const Identity before = identity("doc.txt");
+    Progress p;
+    linefile::testing::FailAt(Step::CreateCopy, EACCES);          // beside the file
+    linefile::testing::RunAt(Step::ReadOld, [&] { p.Cancel(); }); // in the state folder
+    const FileError e = linefile::WriteLineFile(path("doc.txt"), newDocument(), Codec(), &p);
+    EXPECT_EQ(e.Kind, ErrorKind::Cancelled)
+        << linefile::DescribeError(e, "doc.txt", linefile::FileAccess::Writing);
+    expectUntouched(Road::InPlace, before);
 }
 
 TEST_F(ProgressFiles, CompletedSaveIsTheSameSave) {
@@ -287,4 +371,28 @@ TEST_F(ProgressFiles, CancelledSaveInAnotherCharacterSet) {
     Progress p;
     ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec("EUC-JP"), &p));
     EXPECT_EQ(slurp(path("doc.txt")), expected);
+}
+
+// A process that ends waits for a save under way (SaveUnderWay): the save
+// counts as under way at every step of its work, the encoding of another
+// character set before anything is written included, and no longer after it.
+TEST_F(ProgressFiles, ASaveIsUnderWayAtEveryStep) {
+    RS_SKIP_WITHOUT_ICONV("EUC-JP");
+    clsStringArray doc;
+    for (int i = 0; i < 100000; ++i)
+        doc.Push(u"日本語の行 " + std::u16string(1, char16_t(u'a' + i % 26)));
+    for (const char* charset : {"UTF-8", "EUC-JP"}) {
+        SCOPED_TRACE(charset);
+        prepare(Road::Rename);
+        Progress p;
+        std::atomic<int> steps{0}, outside{0}; // the hook may run on the threads that encode
+        p.SetStepHook([&](Progress&) {
+            ++steps;
+            outside += !linefile::SaveUnderWay();
+        });
+        ASSERT_FALSE(linefile::WriteLineFile(path("doc.txt"), doc, Codec(charset), &p));
+        EXPECT_GT(steps.load(), 0);
+        EXPECT_EQ(outside.load(), 0) << "steps not under way, of " << steps.load();
+        EXPECT_FALSE(linefile::SaveUnderWay());
+    }
 }

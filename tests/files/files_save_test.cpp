@@ -6,12 +6,14 @@
 #include "files/FaultInjection.h"
 #include "files/LineFile.h"
 #include "files/SafeSave.h"
+#include "lines/Progress.h"
 
 #include "tests/support/SaveFolder.h"
 #include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -605,15 +607,158 @@ TEST_F(SafeSave, ABindMountedFileIsSavedInPlace) {
 }
 
 // A link that leads nowhere yet: the save makes its file, as the kernel
-// would for any program, and a failed save removes it again.
+// would for any program, and a failed save removes it again; but never a
+// file that another program made there, before the save opened the name or
+// after the save made its file.
 TEST_F(SafeSave, ALinkThatLeadsNowhere) {
     const std::string link = path("link.txt");
+    const std::string made = path("made.txt");
     ASSERT_EQ(::symlink("made.txt", link.c_str()), 0);
-    linefile::testing::FailAt(Step::Write, ENOSPC);
-    EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
-    linefile::testing::Reset();
-    EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+    const struct {
+        const char* name;
+        Step at; // when the other program makes its file
+        bool other;
+    } cases[] = {
+        {"nobody else", Step::Write, false},
+        {"another program's file, made before the save opened it", Step::OpenTarget, true},
+        {"another program's file, put in place of the one the save made", Step::Write, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(made);
+        if (c.other)
+            linefile::testing::RunAt(c.at, [&] {
+                spit(path("theirs"), "another program's file");
+                ASSERT_EQ(::rename(path("theirs").c_str(), made.c_str()), 0);
+            });
+        linefile::testing::FailAt(Step::Write, ENOSPC);
+        EXPECT_EQ(linefile::WriteLineFile(link, newDocument(), linefile::Codec()).Kind, ErrorKind::NoSpace);
+        linefile::testing::Reset();
+        if (c.other) {
+            EXPECT_EQ(slurp(made), "another program's file");
+            EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "made.txt", "state", "tmp"}));
+        } else {
+            EXPECT_EQ(entries(""), (std::set<std::string>{"link.txt", "state", "tmp"}));
+        }
+    }
+    fs::remove(made);
     ASSERT_FALSE(linefile::WriteLineFile(link, newDocument(), linefile::Codec()));
-    EXPECT_TRUE(slurp(path("made.txt")) == newBytes());
+    EXPECT_TRUE(slurp(made) == newBytes());
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Another program that may write to the file's folder swaps a file the save
+// made (the copy of the old content, the new file before its rename) for a
+// link to a file of the user's. The save reads, writes and removes its own
+// files only through what it opened: the link is neither followed nor
+// removed, the file it leads to is neither read nor changed, and the save
+// names the name that was taken. In place, a cancel puts the old content
+// back from the copy the save holds, and a failure names a copy that is one,
+// made anew; where none can be made, the old content goes back into the file.
+TEST_F(SafeSave, ItsOwnFilesAreReachedOnlyThroughWhatItOpened) {
+    enum class Then { Done, Cancelled, Failed, FailedWithoutRoom };
+    struct Case {
+        const char* name;
+        const char* made; // the ending of the file taken: ".orig" the copy, ".tmp" the new file
+        Step takenAt;     // the step at which it is taken
+        Then then;
+        Step failAt; // for the failures
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"the copy, then the save ends", ".orig", Step::WriteInPlace, Then::Done, Step::Count,
+         ErrorKind::None},
+        {"the copy, then a cancel", ".orig", Step::WriteInPlace, Then::Cancelled, Step::Count,
+         ErrorKind::Cancelled},
+        {"the copy, then a failure", ".orig", Step::WriteInPlace, Then::Failed, Step::Truncate,
+         ErrorKind::Io},
+        {"the copy, then a failure, and no room for a new copy", ".orig", Step::WriteInPlace,
+         Then::FailedWithoutRoom, Step::Truncate, ErrorKind::Io},
+        {"the new file, then the save ends", ".tmp", Step::Write, Then::Done, Step::Count,
+         ErrorKind::NameTaken},
+        {"the new file, then a cancel", ".tmp", Step::Write, Then::Cancelled, Step::Count,
+         ErrorKind::Cancelled},
+        {"the new file, then a failure", ".tmp", Step::Write, Then::Failed, Step::Fsync, ErrorKind::Io},
+    };
+    const std::string doc = path("doc.txt");
+    const std::string other = path("other.txt");
+    const std::string secret = path("secret");
+    const std::string mine = "the user's own secret\r\n";
+    const std::string bytes = newBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(doc);
+        fs::remove(other);
+        spit(doc, kOld);
+        const bool inPlace = std::string(c.made) == ".orig";
+        if (inPlace) {
+            ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0);
+        }
+        spit(secret, mine);
+        const struct timespec past[2] = {{978307200, 0}, {978307200, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, secret.c_str(), past, 0), 0);
+
+        std::string taken; // the name the other program took
+        Progress p;
+        linefile::testing::RunAt(c.takenAt, [&] {
+            for (const auto& e : fs::directory_iterator(m_dir)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind(".doc.txt.", 0) == 0 && name.size() > std::strlen(c.made) &&
+                    name.compare(name.size() - std::strlen(c.made), std::string::npos, c.made) == 0)
+                    taken = e.path().string();
+            }
+            ASSERT_FALSE(taken.empty()) << "no file of the save's in the folder";
+            ASSERT_EQ(::unlink(taken.c_str()), 0);
+            ASSERT_EQ(::symlink(secret.c_str(), taken.c_str()), 0);
+            if (c.then == Then::Cancelled)
+                p.Cancel();
+            if (c.then == Then::FailedWithoutRoom) // beside the file and in the state folder
+                linefile::testing::FailAt(Step::CreateCopy, ENOSPC, 2);
+        });
+        if (c.then == Then::Failed || c.then == Then::FailedWithoutRoom)
+            linefile::testing::FailAt(c.failAt, EIO);
+        linefile::testing::LimitTransfers(4096);
+        const FileError e = linefile::WriteLineFile(doc, newDocument(), linefile::Codec(), &p);
+        linefile::testing::Reset();
+
+        EXPECT_EQ(e.Kind, c.kind);
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(e.Foreign, taken);
+        EXPECT_TRUE(fs::is_symlink(taken)) << "the link planted was removed";
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(taken, ec), fs::path(secret));
+        EXPECT_EQ(slurp(secret), mine);
+        struct stat st {};
+        ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec) << "the file the link leads to was written";
+        const std::string now = slurp(doc);
+        EXPECT_EQ(now.find("secret"), std::string::npos) << "what the link leads to went into the file";
+        if (c.then == Then::Done && inPlace) {
+            EXPECT_TRUE(now == bytes) << "doc.txt does not hold the new content";
+        } else if (c.then != Then::Failed || !inPlace) {
+            EXPECT_EQ(now, kOld);
+            EXPECT_TRUE(e.KeptCopy.empty());
+        } else {
+            ASSERT_FALSE(e.KeptCopy.empty());
+            EXPECT_NE(e.KeptCopy, taken);
+            EXPECT_FALSE(fs::is_symlink(e.KeptCopy));
+            EXPECT_EQ(slurp(e.KeptCopy), kOld);
+            EXPECT_EQ(identityOf(e.KeptCopy).mode, 0600u);
+            const std::string message = linefile::DescribeError(e, doc, linefile::FileAccess::Writing);
+            EXPECT_NE(message.find("「" + e.KeptCopy + "」"), std::string::npos) << message;
+            EXPECT_NE(message.find("「" + taken + "」"), std::string::npos) << message;
+            fs::remove(e.KeptCopy);
+        }
+        if (inPlace) {
+            EXPECT_EQ(slurp(other), now) << "the file's two names differ";
+        }
+        std::set<std::string> expected{"doc.txt", "secret", "state", "tmp",
+                                       fs::path(taken).filename().string()};
+        if (inPlace)
+            expected.insert("other.txt");
+        EXPECT_EQ(entries(""), expected);
+        EXPECT_TRUE(entries("tmp").empty());
+        EXPECT_TRUE(entries("state/rowsmith").empty());
+        fs::remove(taken);
+    }
 }

@@ -162,6 +162,9 @@ private slots:
                                                 << "XY|Z"
                                                 << "\n"
                                                 << "XY|Z";
+        QTest::newRow("paste with line and paragraph separators")
+            << "paste"
+            << "|" << QString::fromUtf16(u"ab\u2028cd\u2029ef") << QString::fromUtf16(u"ab\u2028cd\u2029ef|");
         QTest::newRow("input method commit") << "commit"
                                              << "p|"
                                              << "q\nr"
@@ -331,6 +334,56 @@ private slots:
         edit->deselect();
         QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(inWorld, y));
         QCOMPARE(edit->selectedText(), QStringLiteral("world"));
+    }
+
+    // Units that a text layout would act on or hide show as boxes with their
+    // code, as on the rows: the line separator, after which the layout would
+    // start a line that is never shown, the paragraph separator, control
+    // characters and bytes that did not decode. The text after them shows,
+    // typed text included, and the caret follows it.
+    void boxesForWhatALayoutWouldHide() {
+        const QRgb link = edit->palette().color(QPalette::Link).rgb();
+        const auto boxPixels = [&] {
+            const QImage image = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixel(x, y) == link;
+            return count;
+        };
+        for (const char16_t* text : {u"abc\u2028def", u"abc\u2029def",
+                                     u"abc\x1B"
+                                     "def",
+                                     u"abc\x85"
+                                     "def",
+                                     u"abc\xDC80"
+                                     "def"}) {
+            const QString given = QString::fromUtf16(text);
+            edit->setText(given);
+            QVERIFY2(boxPixels() > 10, qPrintable(given));
+            const QImage before = edit->grab().toImage();
+            const int caret = caretX(edit);
+            type(edit, QStringLiteral("XYZ"));
+            QCOMPARE(edit->text(), given + QStringLiteral("XYZ"));
+            QVERIFY2(edit->grab().toImage() != before, "typed text does not show");
+            QVERIFY(caretX(edit) > caret + edit->fontMetrics().horizontalAdvance(QStringLiteral("XY")));
+        }
+        // Different codes look different; the box is as wide as its digits.
+        edit->setText(QString::fromUtf16(u"a\x1B"));
+        const QImage escape = edit->grab().toImage();
+        edit->setText(QString::fromUtf16(u"a\x1C"));
+        QVERIFY(edit->grab().toImage() != escape);
+        QVERIFY(xBefore(2) - xBefore(1) < [&] {
+            edit->setText(QString::fromUtf16(u"a\u2028"));
+            return xBefore(2) - xBefore(1);
+        }());
+        // The pointer lands on either side of a box.
+        edit->setText(QString::fromUtf16(u"ab\u2028cd"));
+        const int y = edit->height() / 2;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(xBefore(3) + 1, y));
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(xBefore(4) + 1, y));
+        QCOMPARE(edit->cursorPosition(), 4);
     }
 
     // Only the text around the caret is laid out: a 1 MB line shows its end

@@ -175,31 +175,46 @@ TEST(clsLongScroll, ValueWriteRunsNotificationBeforeStoring) {
     EXPECT_EQ(b.scroll.Value(), 50001);
 }
 
-TEST(clsLongScroll, SmallerMaxPullsBarDownWhileOldMaxStillStored) {
-    Bound b;
-    b.scroll.Max(1000);
-    b.scroll.Value(800);
-    std::vector<int32_t> maxInside, valueInside;
-    b.bar.onChange = [&] {
-        b.scroll.Update();
-        maxInside.push_back(b.scroll.Max());
-        valueInside.push_back(b.scroll.Value());
+// A new maximum is stored before the bar is given it, so that the change
+// notification of a bar pulled down into a smaller range maps its position
+// with the new range. Then Value is held within 0..Max (a shorter file
+// opened while scrolled to the end, an emptied list) and the bar shows it,
+// also where the mapping changed with the range.
+TEST(clsLongScroll, NewMaxHoldsValueInRangeAndBarShowsIt) {
+    struct Case {
+        const char* name;
+        int32_t oldMax, value, newMax, valueAfter;
     };
-    b.scroll.Max(100);
-    // Bar first, stored field second: the nested Update still maps with the old
-    // Max, so position 100 of a 0..100 bar reads as line 1000, past the new end.
-    ASSERT_EQ(maxInside.size(), 1u);
-    EXPECT_EQ(maxInside[0], 1000);
-    EXPECT_EQ(valueInside[0], 1000);
-    EXPECT_EQ(b.scroll.Max(), 100);
-    EXPECT_EQ(b.bar.pos, 100);
-    EXPECT_EQ(b.scroll.Value(), 1000);
-    // Emptied: position 0 is what the old value maps to on a 0..0 bar, so the
-    // value stays where it was.
-    b.scroll.Value(700);
-    b.scroll.Max(0);
-    EXPECT_EQ(b.bar.pos, 0);
-    EXPECT_EQ(b.scroll.Value(), 700);
+    const Case cases[] = {
+        {"smaller, scrolled past the new end", 999, 990, 99, 99},
+        {"smaller, within the new range", 999, 50, 99, 50},
+        {"smaller by one, at the end", 1000, 1000, 999, 999},
+        {"emptied", 999, 990, 0, 0},
+        {"from empty to longer", 0, 990, 999, 990},
+        {"past the bar's limit", 1000, 500, 100000, 500},
+        {"back under the bar's limit", 100000, 90000, 40000, 40000},
+        {"far past the end", 100000, INT32_MAX, 100, 100},
+        {"above the top", 100, -5, 100, 0},
+        {"same", 500, 250, 500, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound b;
+        b.scroll.Max(c.oldMax);
+        b.scroll.Value(c.value);
+        std::vector<int32_t> maxInside;
+        b.bar.onChange = [&] {
+            maxInside.push_back(b.scroll.Max());
+            b.scroll.Update();
+        };
+        b.scroll.Max(c.newMax);
+        for (const int32_t m : maxInside)
+            EXPECT_EQ(m, c.newMax) << "the notification mapped with the old range";
+        EXPECT_EQ(b.scroll.Max(), c.newMax);
+        EXPECT_EQ(b.bar.max, std::clamp(c.newMax, 0, 32767));
+        EXPECT_EQ(b.scroll.Value(), c.valueAfter);
+        EXPECT_EQ(b.bar.pos, b.scroll.ToIntValue(c.valueAfter));
+    }
 }
 
 TEST(clsLongScroll, RequestOutsideRangeGoesToNearestEndOfBar) {

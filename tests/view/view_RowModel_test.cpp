@@ -132,12 +132,20 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     EXPECT_EQ(rowmodel::VisibleText(longLine, 10'000'000, 80).size(), 0u);
     EXPECT_EQ(rowmodel::VisibleText(longLine, -1, 5).size(), 5u);
 
-    // A surrogate pair at the cut stays whole; a pair cut by the offset itself
-    // begins with its low half, as the offset counts code units.
-    const std::u16string pairs = u"a\U0001F600b";
+    // A surrogate pair at the cut stays whole. The offset counts code units:
+    // one on the low half of a pair leaves that half out, which is no
+    // character of its own (and no byte that did not decode either, although
+    // the low halves of U+2000B or U+1F480 look like one).
+    const std::u16string pairs = u"a\U0001F600b\U0002000B\U0001F480";
     EXPECT_TRUE(rowmodel::VisibleText(pairs, 0, 2) == u"a\U0001F600");
-    EXPECT_TRUE(rowmodel::VisibleText(pairs, 2, 5) == std::u16string(u"\xDE00"
-                                                                     u"b"));
+    EXPECT_TRUE(rowmodel::VisibleText(pairs, 2, 5) == u"b\U0002000B\U0001F480");
+    EXPECT_TRUE(rowmodel::VisibleText(pairs, 5, 5) == u"\U0001F480");
+    EXPECT_TRUE(rowmodel::VisibleText(pairs, 7, 5) == u"");
+    EXPECT_TRUE(rowmodel::VisibleText(pairs, 2, 1) == u"b");
+    // A byte that did not decode at the cut stays: only the low half of a
+    // pair is left out.
+    const std::u16string bytes = u"\xDC80\xDC0B";
+    EXPECT_TRUE(rowmodel::VisibleText(bytes, 1, 5) == u"\xDC0B");
 
     clsStringArray lines;
     lines.Push(longLine);
@@ -146,9 +154,10 @@ TEST(RowModel, OnlyWhatCanShowIsTaken) {
     EXPECT_EQ(rows[0].Text.Narrow(), lines.View(0).Narrow() + 100); // a view, not a copy
 }
 
-// Bytes that did not decode (U+DC00 + byte) and control characters are runs
-// of one unit each; the low half of a surrogate pair in the same range is
-// part of its character, and a tab is text.
+// Bytes that did not decode (U+DC00 + byte), control characters (C0, DEL
+// and C1) and the line and paragraph separators are runs of one unit each;
+// the low half of a surrogate pair in the same range is part of its
+// character, and a tab is text.
 TEST(RowModel, BytesAndControlsAreRunsOfTheirOwn) {
     using rowmodel::RunKind;
     struct Case {
@@ -177,8 +186,20 @@ TEST(RowModel, BytesAndControlsAreRunsOfTheirOwn) {
           {RunKind::Control, u"\x1F"},
           {RunKind::Characters, u"\tb"},
           {RunKind::Control, u"\x7F"},
-          {RunKind::Characters, u"\x80"},
+          {RunKind::Control, u"\x80"},
           {RunKind::Control, u"\x0C"}}},
+        {"C1 controls, and the first character after them",
+         u"\x85x\x9F\xA0",
+         {{RunKind::Control, u"\x85"},
+          {RunKind::Characters, u"x"},
+          {RunKind::Control, u"\x9F"},
+          {RunKind::Characters, u"\xA0"}}},
+        {"line and paragraph separators",
+         u"abc\u2028def\u2029",
+         {{RunKind::Characters, u"abc"},
+          {RunKind::Separator, u"\u2028"},
+          {RunKind::Characters, u"def"},
+          {RunKind::Separator, u"\u2029"}}},
         {"a control beside a byte", byte1B + u"\x1B", {{RunKind::Byte, byte1B}, {RunKind::Control, u"\x1B"}}},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // What the rows show, looked at in pixels: the number reads as a number
-// whatever script the line holds, bytes that did not decode and control
-// characters show as hex boxes (one unit each), and rows are drawn to the right edge whatever
-// characters they hold.
+// whatever script the line holds, bytes that did not decode, control
+// characters and the line and paragraph separators show as hex boxes (one
+// unit each), and rows are drawn to the right edge whatever characters they
+// hold.
 #include "editor/FormMain.h"
 #include "tests/support/WindowFixture.h"
 
@@ -93,26 +94,65 @@ private slots:
         auto byteScrolledTo = formWith(u"x" + kByteFF, 1);
         QCOMPARE(row0(*byteScrolledTo, 0, surfaceOf(*plain)->ListWidth()),
                  row0(*formWith(kByteFF), 0, surfaceOf(*plain)->ListWidth()));
+        // Scrolled onto the low half of a pair, whose unit looks like a byte:
+        // nothing shows for the half.
+        for (const std::u16string pair : {u"\U0002000B", u"\U0001F480"}) {
+            auto half = formWith(pair + u"abc", 1);
+            QCOMPARE(row0(*half, 0, surfaceOf(*plain)->ListWidth()),
+                     row0(*formWith(u"abc"), 0, surfaceOf(*plain)->ListWidth()));
+        }
     }
 
-    // A control character shows as the box of the byte of its value, also a
-    // form feed and a NUL; a tab stays a blank; the line itself is unchanged.
+    // A control character, C0 or C1, shows as the box of the byte of its
+    // value, also a form feed and a NUL; a tab stays a blank; the line itself
+    // is unchanged.
     void controlsShowAsHex() {
         auto plain = formWith(u"ab cd");
         const QRgb link = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Link).rgb();
         const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
-        const std::u16string escape(1, u'\x1B');
-        auto control = formWith(u"ab" + escape + u"cd");
-        QCOMPARE(row0(*control, left, width),
-                 row0(*formWith(u"ab" + std::u16string(1, u'\xDC1B') + u"cd"), left, width));
-        QVERIFY(lines(*control).Element(0) == u"ab" + escape + u"cd");
-        for (const char16_t c : {u'\0', u'\x0C', u'\x1F', u'\x7F'}) {
+        for (const char16_t c : {u'\x1B', u'\x85'}) {
+            const std::u16string control(1, c), byte(1, char16_t(0xDC00 + c));
+            auto form = formWith(u"ab" + control + u"cd");
+            QCOMPARE(row0(*form, left, width), row0(*formWith(u"ab" + byte + u"cd"), left, width));
+            QVERIFY(lines(*form).Element(0) == u"ab" + control + u"cd");
+        }
+        for (const char16_t c : {u'\0', u'\x0C', u'\x1F', u'\x7F', u'\x80', u'\x9F'}) {
             const std::u16string line = u"ab" + std::u16string(1, c) + u"cd";
             QVERIFY2(pixelsOf(row0(*formWith(line), left, width), link) > 10, qPrintable(QString::number(c)));
         }
         QVERIFY(row0(*formWith(std::u16string(1, u'\0')), left, width) !=
                 row0(*formWith(std::u16string(1, u'\x7F')), left, width));
         QCOMPARE(pixelsOf(row0(*formWith(u"ab\tcd"), left, width), link), 0);
+    }
+
+    // The line and paragraph separators show as boxes with their code, and
+    // the text after them is drawn: a text layout would end the line at the
+    // first and draw the second as nothing.
+    void separatorsShowAsHex() {
+        auto plain = formWith(u"ab cd");
+        const QRgb link = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Link).rgb();
+        const QRgb base = surfaceOf(*plain)->palette().color(QPalette::Active, QPalette::Base).rgb();
+        const int left = numberWidth(*plain), width = surfaceOf(*plain)->ListWidth() - left;
+        // The right end of what a row draws.
+        const auto drawnTo = [&](const QImage& Row) {
+            for (int x = Row.width() - 1; x >= 0; --x)
+                for (int y = 0; y < Row.height(); ++y)
+                    if (Row.pixel(x, y) != base)
+                        return x;
+            return -1;
+        };
+        for (const char16_t c : {u'\u2028', u'\u2029'}) {
+            const std::u16string separator(1, c);
+            const QImage row = row0(*formWith(u"abc" + separator + u"def"), left, width);
+            const QImage cut = row0(*formWith(u"abc" + separator), left, width);
+            QVERIFY2(pixelsOf(row, link) > 10, "no box");
+            QCOMPARE(pixelsOf(row, link), pixelsOf(cut, link));
+            QVERIFY2(drawnTo(row) > drawnTo(cut) + 5, "the text after the separator is not drawn");
+            // Wider than a byte's box, as it holds four digits.
+            QVERIFY(drawnTo(cut) >
+                    drawnTo(row0(*formWith(u"abc" + std::u16string(1, u'\x1B')), left, width)));
+        }
+        QVERIFY(row0(*formWith(u"a\u2028b"), left, width) != row0(*formWith(u"a\u2029b"), left, width));
     }
 
     // Emoji draw from the colour emoji font: a family (joined by zero-width

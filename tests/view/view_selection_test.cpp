@@ -6,10 +6,13 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <string>
 
 using namespace rowsmith;
 
@@ -230,6 +233,35 @@ private slots:
         }
     }
 
+    // A page is the rows in view less one as the window is now: right after
+    // start-up, whose first repaint ran before the window had its size, and
+    // after the window grew, with no repaint since.
+    void pageFollowsTheWindowsHeight() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "line\n";
+        writeFile(dir.filePath("lines.txt"), text);
+        FormMain form;
+        form.resize(w->size());
+        form.StartUp(dir.filePath("lines.txt"));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int rows = surfaceOf(form)->VisibleRows();
+        QVERIFY(rows > 3);
+        QCOMPARE(selected(form), 0);
+        QTest::keyClick(&form, Qt::Key_PageDown);
+        QCOMPARE(selected(form), rows - 1);
+
+        form.resize(form.width(), form.height() + 10 * h);
+        QTRY_VERIFY(surfaceOf(form)->VisibleRows() > rows);
+        const int more = surfaceOf(form)->VisibleRows();
+        QTest::keyClick(&form, Qt::Key_PageDown);
+        QCOMPARE(selected(form), rows - 1 + more - 1);
+    }
+
     // Each page key scrolls the selection into view as the arrows do.
     void pageKeysFollowWithTheView() {
         fill(*w, 100000);
@@ -251,6 +283,25 @@ private slots:
         QTest::keyClick(w, Qt::Key_Home);
         QCOMPARE(selected(*w), 0);
         QCOMPARE(vscroll(*w).Value(), 0);
+    }
+
+    // A selection past the end of the list (a shorter file opened) scrolls
+    // no further than the last line: the repaint brings the first visible
+    // line back into the list, and the screen shows it.
+    void viewStopsAtTheLastLine() {
+        fill(*w, 100);
+        w->DrawLines();
+        selected(*w) = 500;
+        QTest::keyClick(w, Qt::Key_Up);
+        QCOMPARE(selected(*w), 499);
+        QCOMPARE(vscroll(*w).Value(), 99);
+        QCOMPARE(w->vscData->value(), 99);
+        // What is on the screen, not what the surface would paint now.
+        const QImage screen =
+            w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint topRow = surfaceOf(*w)->mapTo(w, QPoint(surfaceOf(*w)->ListWidth() - 2, T + 1));
+        const QRgb workspace = surfaceOf(*w)->palette().color(QPalette::Active, QPalette::Mid).rgb();
+        QVERIFY2(screen.pixel(topRow * screen.devicePixelRatio()) != workspace, "the top row shows no line");
     }
 
     // The wheel scrolls by the desktop's lines a notch, in lines of the
