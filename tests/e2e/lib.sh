@@ -96,24 +96,29 @@ trap 'e2e_error $? "$BASH_COMMAND" "$LINENO"' ERR
 start_x() {
     local fifo=$E2E_TMP/displayfd
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_OWN/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves,
+    # and a client that connects during the reset is refused; the window
+    # manager, started while the check below comes and goes, was at times.
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_OWN/xvfb.log" 2>&1 &
     XVFB_PID=$!
     E2E_PIDS+=($XVFB_PID)
     local num=
     read -r -t 30 num <"$fifo" || true
     [ -n "$num" ] || fail "Xvfb gave no display number within 30 s: $(tail -n 5 "$E2E_OWN/xvfb.log")"
     export DISPLAY=:$num
-    matchbox-window-manager -use_titlebar yes >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
+    matchbox-window-manager -use_titlebar yes >"$E2E_OWN/wm.log" 2>&1 &
+    local wm=$!
+    E2E_PIDS+=($wm)
     # The window manager is ready once it has put its check window on the root.
     local check=
     local until=$((SECONDS + 20))
     while ((SECONDS < until)); do
         check=$(timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
         [[ $check == *'window id'* ]] && return 0
+        kill -0 "$wm" 2>/dev/null || fail "the window manager ended at its start: $(tail -n 5 "$E2E_OWN/wm.log")"
         sleep 0.1
     done
-    fail "the window manager did not start within 20 s (the root's _NET_SUPPORTING_WM_CHECK: '$check')"
+    fail "the window manager did not start within 20 s (the root's _NET_SUPPORTING_WM_CHECK: '$check'): $(tail -n 5 "$E2E_OWN/wm.log")"
 }
 
 # Start the editor with the given arguments and wait for its main window.
