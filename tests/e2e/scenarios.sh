@@ -30,7 +30,7 @@ edit_menu_ask() {
         done
         key Escape
     done
-    fail "no dialog after Edit menu item $1"
+    fail "no dialog within 3 s after Edit menu item $1, three times"
 }
 
 # Save, and wait for the file to hold the bytes; saving again is harmless,

@@ -50,7 +50,7 @@ save_and_expect_file() {
             sleep 0.1
         done
     done
-    fail "after three saves $file begins with $(od -An -tx1 -N 100 "$file"), expected $(od -An -tx1 -N 100 "$want")"
+    fail "after three saves $file begins with $(od -An -tx1 -N 100 "$file" 2>/dev/null || echo '<missing>'), expected $(od -An -tx1 -N 100 "$want")"
 }
 
 # A CP932 file opened under C.UTF-8 shows the very glyphs the same text shows
