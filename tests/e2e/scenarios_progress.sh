@@ -69,7 +69,9 @@ escape_progress() {
 # gives its very bytes; each step of the work made 200 ms slower, so that
 # open, sort and save take seconds. The sort counts its steps in lines, the
 # reading and the writing in bytes: with short lines, the sort's progress
-# window stays long enough for a screenshot and Escape on a busy machine.
+# window stays long enough for Escape on a busy machine. Escape goes at once:
+# anything between (a screenshot takes seconds on a busy machine) can let
+# the sort end first. The screenshot is taken of a sort of its own at the end.
 scenario_progress_cancel() {
     local f=$E2E_TMP/big.txt dir=$E2E_TMP
     seq 800000 -1 1 | awk '{ printf "%s%08d", (NR > 1 ? "\r\n" : ""), $1 }' >"$f"
@@ -81,9 +83,8 @@ scenario_progress_cancel() {
     edit_menu s
     local pw
     pw=$(wait_progress_window) || fail "no progress window within 20 s for Sort"
-    [ "$(window_name "$pw")" = Rowsmith ] || fail "progress window caption is '$(window_name "$pw")'"
-    shot progress-window
     escape_progress "$pw"
+    [ "$(window_name "$pw")" = Rowsmith ] || fail "progress window caption is '$(window_name "$pw")'"
     wait_progress_gone
 
     # Save, stopped by Escape: the file keeps its bytes, its inode and its
@@ -103,13 +104,31 @@ scenario_progress_cancel() {
     # A save run to its end writes the document as it was read: the sort
     # changed nothing.
     key ctrl+s
-    for _ in $(seq 300); do
+    local until=$((SECONDS + 60))
+    while ((SECONDS < until)); do
         [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] && ! progress_window_shown && break
         sleep 0.1
     done
-    [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] || fail "the save did not complete"
+    [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] || fail "the save did not complete within 60 s"
     cmp -s "$f" "$E2E_TMP/original" || fail "the document changed: the saved file differs"
     kill -0 "$APP_PID" || fail "the editor is gone"
+
+    # The screenshot of the window, for the README: a sort whose end no
+    # longer matters. It shows the window if the window is still there
+    # after it; else the sort is run again.
+    [ -n "$E2E_SHOTS" ] || return 0
+    local shown=
+    for _ in 1 2 3; do
+        wait_main_active
+        edit_menu s
+        pw=$(wait_progress_window) || fail "no progress window within 20 s for the Sort of the screenshot"
+        shot progress-window
+        progress_window_shown && shown=1
+        escape_progress "$pw"
+        wait_progress_gone
+        [ -z "$shown" ] || return 0
+    done
+    fail "the sort ended before its screenshot was taken, three times"
 }
 
 # Escape while the new content goes into place comes too late to stop the
