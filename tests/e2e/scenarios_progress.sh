@@ -71,7 +71,8 @@ escape_progress() {
 # reading and the writing in bytes: with short lines, the sort's progress
 # window stays long enough for Escape on a busy machine. Escape goes at once:
 # anything between (a screenshot takes seconds on a busy machine) can let
-# the sort end first. The screenshot is taken of a sort of its own at the end.
+# the sort end first. The window's caption and screenshot are read from a
+# last sort of their own.
 scenario_progress_cancel() {
     local f=$E2E_TMP/big.txt dir=$E2E_TMP
     seq 800000 -1 1 | awk '{ printf "%s%08d", (NR > 1 ? "\r\n" : ""), $1 }' >"$f"
@@ -84,7 +85,6 @@ scenario_progress_cancel() {
     local pw
     pw=$(wait_progress_window) || fail "no progress window within 20 s for Sort"
     escape_progress "$pw"
-    [ "$(window_name "$pw")" = Rowsmith ] || fail "progress window caption is '$(window_name "$pw")'"
     wait_progress_gone
 
     # Save, stopped by Escape: the file keeps its bytes, its inode and its
@@ -113,22 +113,25 @@ scenario_progress_cancel() {
     cmp -s "$f" "$E2E_TMP/original" || fail "the document changed: the saved file differs"
     kill -0 "$APP_PID" || fail "the editor is gone"
 
-    # The screenshot of the window, for the README: a sort whose end no
-    # longer matters. It shows the window if the window is still there
-    # after it; else the sort is run again.
-    [ -n "$E2E_SHOTS" ] || return 0
-    local shown=
+    # A last sort, whose end no longer matters: the progress window's
+    # caption, and its screenshot for the README, read while it shows (the
+    # sort runs again when the window was gone after them).
+    local shown= caption
     for _ in 1 2 3; do
         wait_main_active
         edit_menu s
-        pw=$(wait_progress_window) || fail "no progress window within 20 s for the Sort of the screenshot"
+        pw=$(wait_progress_window) || fail "no progress window within 20 s for the last Sort"
+        caption=$(window_name "$pw")
         shot progress-window
         progress_window_shown && shown=1
         escape_progress "$pw"
         wait_progress_gone
-        [ -z "$shown" ] || return 0
+        if [ -n "$shown" ]; then
+            [ "$caption" = Rowsmith ] || fail "progress window caption is '$caption'"
+            return 0
+        fi
     done
-    fail "the sort ended before its screenshot was taken, three times"
+    fail "the sort ended before its progress window was read, three times"
 }
 
 # Escape while the new content goes into place comes too late to stop the
