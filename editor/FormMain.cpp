@@ -365,6 +365,9 @@ bool FormMain::eventFilter(QObject* Watched, QEvent* Event) {
                 m_previewedEvent = key;
                 m_previewedStamp = key->timestamp();
                 m_previewedReceiver = widget;
+                // The Menu key and Shift+F10 open the Edit menu; the key goes no further.
+                if (m_surface->MenuKey(key->key(), key->modifiers()))
+                    return true;
                 m_surface->KeyDown(key->key());
             }
         }

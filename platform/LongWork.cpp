@@ -26,6 +26,7 @@
 #include <exception>
 #include <thread>
 #include <variant>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 // The toolkit's own way of offering a key to the application's shortcuts
@@ -44,9 +45,10 @@ namespace {
 
 // How often the bar follows the count.
 constexpr std::chrono::milliseconds kUpdateEvery{100};
-// After the progress window has gone, how long the kept input waits for the
-// window manager to give the main window the focus back (the shortcuts and
-// the keys follow the focus).
+// When the window that takes the input changes (the progress window has
+// gone, a dialog has opened or closed), how long the kept input waits for the
+// window manager to make it the active window (the shortcuts and the keys
+// follow the focus).
 constexpr qint64 kWaitActiveMs = 1500;
 
 bool isInput(QEvent::Type T) {
@@ -140,6 +142,14 @@ struct Kept {
 // the work has ended. Input that comes while the kept input is handed on
 // waits its turn behind it; what is handed on may start long work again,
 // which then keeps what follows for after it.
+//
+// Each kept input is handed on from the event loop, one at a time. What it
+// starts may open a window with a loop of its own (a prompt, a message, the
+// changed-file question, a file dialog, a menu): that loop hands on the
+// input kept after it to that window, as if the work had been instant, and
+// once nothing kept waits, the window takes what the user gives it directly.
+// Anything else that input starts (a command that goes on after its dialog
+// has closed) ends before the next kept input is handed on.
 class InputHold : public QObject {
 public:
     explicit InputHold(QWidget* Window) : m_window(Window) {}
@@ -178,18 +188,18 @@ public:
             dropKept();
         m_progress = nullptr;
         m_messagesAtEnd = MessageCount();
+        m_messageKnown = false;
         if (m_closeAsked)
             m_kept.push_back({m_window.data(), KeptClose{}});
         m_closeAsked = false;
         m_closeKept = false;
         // The focus comes back to the main window once the progress window has gone.
-        if (m_shown)
-            m_waitActive.start();
+        m_inputWindow = m_shown ? nullptr : m_window.data();
         m_shown = false;
-        if (m_kept.empty())
-            stopListening();
-        else
+        if (!m_kept.empty())
             nextStep(0);
+        else if (m_handing.empty())
+            stopListening();
     }
 
     void Perform(const std::function<void()>& Command) {
@@ -218,9 +228,14 @@ protected:
                 return false;
             return hold(Watched, Event, !m_shown);
         }
+        // A window shown while input waits may be the one that takes it.
+        if (type == QEvent::Show && !m_kept.empty() && static_cast<QWidget*>(Watched)->isWindow())
+            nextStep(0);
         // Handing on what was kept: what the user gives meanwhile (it comes
         // from the window system) waits its turn; what is handed on passes.
-        if (!Event->spontaneous())
+        // Once nothing waits, what the user gives goes where it goes: to a
+        // dialog that input handed on opened.
+        if (!Event->spontaneous() || m_kept.empty())
             return false;
         if (type == QEvent::Close && Watched == m_window) {
             Event->ignore();
@@ -273,7 +288,8 @@ private:
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(Event);
             const QEvent::Type type = Event->type();
-            if (type == QEvent::MouseButtonPress && KeepNew)
+            // The second press of a double-click comes as the double-click itself.
+            if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && KeepNew)
                 m_keptButtons |= mouse->button();
             if (type == QEvent::MouseMove ? m_keptButtons == Qt::NoButton
                                           : !(m_keptButtons & mouse->button())) {
@@ -361,46 +377,76 @@ private:
         });
     }
 
+    // The window that takes the input now: a menu or a dialog that is open,
+    // else the main window.
+    QWidget* inputWindow() const {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        return m_window;
+    }
+
     // Hands on the next kept input.
     void step() {
         if (m_progress)
             return; // long work started by what was handed on keeps the rest for after it
-        if (m_kept.empty() || !m_window || !m_window->isVisible()) {
+        if (!m_window || !m_window->isVisible())
             m_kept.clear();
-            stopListening();
+        if (m_kept.empty()) {
+            if (m_handing.empty())
+                stopListening();
             return;
         }
-        if (m_waitActive.isValid() && !m_window->isActiveWindow() &&
-            !m_waitActive.hasExpired(kWaitActiveMs)) {
+        // Input handed on before is still at work: what follows waits for
+        // it, unless it opened a window whose loop runs now, which takes it.
+        QWidget* const into = inputWindow();
+        if (!m_handing.empty() && (into == m_window || into == m_handing.back()))
+            return; // the step that handed it on goes on once it has ended
+        // Whether the command whose work ended showed a message (it shows it
+        // before anything kept is handed on, maybe into that message).
+        if (!m_messageKnown) {
+            m_endedWithMessage = MessageCount() != m_messagesAtEnd;
+            m_messageKnown = true;
+        }
+        if (into != m_inputWindow) {
+            m_inputWindow = into;
+            m_waitActive.start();
+        }
+        if (m_waitActive.isValid() && !into->isActiveWindow() && !m_waitActive.hasExpired(kWaitActiveMs)) {
             nextStep(20);
             return;
         }
         m_waitActive.invalidate();
         if (std::holds_alternative<KeptClose>(m_kept.front().Input)) {
-            // The window closes once the command has ended. A message it
-            // shows (a save that failed) keeps the window and its document,
-            // as a dialog does with a close asked for meanwhile.
-            if (QApplication::activeModalWidget()) {
-                nextStep(50);
-                return;
-            }
             m_kept.pop_front();
-            if (MessageCount() != m_messagesAtEnd) {
+            // The window closes once the command has ended. A message it
+            // showed (a save that failed) keeps the window and its document,
+            // and so does a dialog or a menu that is open: the toolkit refuses
+            // to close a window under it.
+            if (m_endedWithMessage || into != m_window) {
                 nextStep(0);
                 return;
             }
             dropKept();
-            stopListening();
+            if (m_handing.empty())
+                stopListening();
             m_window->close();
             return;
         }
         Kept next = std::move(m_kept.front());
         m_kept.pop_front();
-        handOn(next);
-        if (m_kept.empty() && !m_progress)
-            stopListening();
-        else if (!m_kept.empty())
+        // The rest is handed on from the event loop: also from the loop of
+        // a window that this input opens.
+        if (!m_kept.empty())
             nextStep(0);
+        m_handing.push_back(into);
+        handOn(next);
+        m_handing.pop_back();
+        if (!m_kept.empty())
+            nextStep(0);
+        else if (m_handing.empty() && !m_progress)
+            stopListening();
     }
 
     void handOn(Kept& K) {
@@ -410,10 +456,9 @@ private:
         }
         if (auto* key = std::get_if<KeptKey>(&K.Input)) {
             // Keys go where the focus is now: a key handed on before may
-            // have moved it, or opened a dialog that takes the rest.
-            QObject* target = QApplication::focusWidget();
-            if (QWidget* popup = QApplication::activePopupWidget())
-                target = popup->focusWidget() ? popup->focusWidget() : popup;
+            // have moved it, or opened a menu or a dialog that takes the rest.
+            QWidget* const into = inputWindow();
+            QObject* target = into && into->focusWidget() ? into->focusWidget() : into;
             if (!target)
                 target = K.Receiver;
             if (!target)
@@ -463,10 +508,12 @@ private:
     QPointer<QWidget> m_window;
     Progress* m_progress = nullptr; // the work under way, else null
     WhenClosed m_onClose = WhenClosed::CancelWork;
-    bool m_shown = false;      // the progress window shows
-    bool m_closeAsked = false; // a close cancelled the work; the window closes after it
-    bool m_closeKept = false;  // a close waits for the save
-    int m_messagesAtEnd = 0;   // MessageCount() when the work ended
+    bool m_shown = false;            // the progress window shows
+    bool m_closeAsked = false;       // a close cancelled the work; the window closes after it
+    bool m_closeKept = false;        // a close waits for the save
+    int m_messagesAtEnd = 0;         // MessageCount() when the work ended
+    bool m_messageKnown = true;      // m_endedWithMessage is set for the work that ended last
+    bool m_endedWithMessage = false; // the command whose work ended last showed a message
     bool m_listening = false;
     bool m_stepPending = false;
     std::deque<Kept> m_kept;
@@ -474,7 +521,14 @@ private:
     Qt::MouseButtons m_keptButtons = Qt::NoButton; // the same for the pointer's buttons
     QEvent* m_passing = nullptr;                   // a release going through at once
     int m_inRelease = 0;
+    // The window that takes the input, as the last step found it (null: the
+    // main window, once it is active again), and since when the step waits
+    // for it to be active.
+    QPointer<QWidget> m_inputWindow;
     QElapsedTimer m_waitActive;
+    // The window that took the input when each input being handed on was
+    // handed on, the innermost last.
+    std::vector<QPointer<QWidget>> m_handing;
     bool m_hadCursor = false;
     QCursor m_cursor;
 };

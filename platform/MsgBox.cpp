@@ -8,9 +8,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -55,6 +58,27 @@ QString shownText(const QString& Text) {
     return shown.left(head) + QStringLiteral(" … ") + shown.right(tail);
 }
 
+// A button of the question that marks the keyboard focus with a dotted frame
+// inside it. The style marks the default button and the focused one alike,
+// so without it Tab would seem to do nothing.
+class AnswerButton : public QPushButton {
+public:
+    AnswerButton(const QString& Text, const QIcon& Icon) : QPushButton(Icon, Text) {}
+
+protected:
+    void paintEvent(QPaintEvent* Event) override {
+        QPushButton::paintEvent(Event);
+        if (!hasFocus())
+            return;
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect inside = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(inside.adjusted(1, 1, -2, -2));
+    }
+};
+
 // The message box: OK (or はい and いいえ), no icon, the application's title. Its width
 // leaves room for the whole caption in the title bar; a long text wraps,
 // inside words too when it has to, and scrolls when the screen cannot hold
@@ -89,11 +113,15 @@ public:
             ok->setDefault(true);
             ok->setFocus();
         } else {
-            buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, this);
-            QPushButton* yes = buttons->button(QDialogButtonBox::Yes);
-            QPushButton* no = buttons->button(QDialogButtonBox::No);
-            yes->setText(QStringLiteral("はい"));
-            no->setText(QStringLiteral("いいえ"));
+            // Alt and the letter, or the letter alone, answers as the button does.
+            buttons = new QDialogButtonBox(this);
+            auto* yes = new AnswerButton(QStringLiteral("はい(&Y)"),
+                                         style()->standardIcon(QStyle::SP_DialogYesButton));
+            auto* no = new AnswerButton(QStringLiteral("いいえ(&N)"),
+                                        style()->standardIcon(QStyle::SP_DialogNoButton));
+            buttons->addButton(yes, QDialogButtonBox::YesRole);
+            buttons->addButton(no, QDialogButtonBox::NoRole);
+            m_answers = {yes, no};
             yes->setAutoDefault(false);
             no->setDefault(true);
             no->setFocus();
@@ -114,12 +142,19 @@ protected:
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
-    // Ctrl+C copies the whole message when nothing in it is selected.
+    // Ctrl+C copies the whole message when nothing in it is selected. In
+    // the question, a button's letter without Alt answers too.
     void keyPressEvent(QKeyEvent* Event) override {
         if (Event->matches(QKeySequence::Copy) && !m_view->textCursor().hasSelection()) {
             QGuiApplication::clipboard()->setText(m_text);
             return;
         }
+        if (!(Event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)))
+            for (QPushButton* answer : m_answers)
+                if (!answer->shortcut().isEmpty() && answer->shortcut()[0].key() == Event->key()) {
+                    answer->click();
+                    return;
+                }
         QDialog::keyPressEvent(Event);
     }
 
@@ -173,6 +208,7 @@ private:
 
     QString m_text;
     QTextEdit* m_view = nullptr;
+    QList<QPushButton*> m_answers; // the question's buttons
 };
 
 } // namespace

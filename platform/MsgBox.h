@@ -20,8 +20,9 @@ int MessageCount();
 using MsgBoxHook = std::function<void(const QString& Text)>;
 void SetMsgBoxHook(MsgBoxHook Hook);
 
-// A question in the same box, with the buttons はい and いいえ; いいえ is the
-// default, and Escape or the close box answer it.
+// A question in the same box, with the buttons はい(&Y) and いいえ(&N) (Alt
+// and the letter, or the letter alone); いいえ is the default, and Escape or
+// the close box answer it.
 enum class Answer { Yes, No };
 Answer AskYesNo(QWidget* Owner, const QString& Text);
 

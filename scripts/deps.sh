@@ -8,7 +8,7 @@ RS_BUILD_PKGS=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libuchardet-dev qt
 RS_RUN_PKGS=(fonts-noto-color-emoji)
 # Packages the test suite needs on top: GoogleTest, an X server and its drivers.
 RS_TEST_PKGS=(googletest libgtest-dev xvfb xauth xdotool imagemagick matchbox-window-manager
-              desktop-file-utils appstream dpkg-dev fakeroot x11-utils xclip strace
+              desktop-file-utils appstream dpkg-dev fakeroot x11-utils x11-xserver-utils xclip strace
               clang libclang-rt-14-dev clang-format libbenchmark-dev)
 
 ensure_packages() {

@@ -278,6 +278,22 @@ void ListSurface::mouseDoubleClickEvent(QMouseEvent* Event) {
         m_owner.EditByDoubleClick();
 }
 
+bool ListSurface::MenuKey(int KeyCode, Qt::KeyboardModifiers Modifiers) {
+    const Qt::KeyboardModifiers held =
+        Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (KeyCode != Qt::Key_Menu && !(KeyCode == Qt::Key_F10 && held == Qt::ShiftModifier))
+        return false;
+    // The menu opens below the selected row, so that the row stays in sight,
+    // a row's height in from the left edge.
+    const int h = RowHeight();
+    int y = ToolBarHeight();
+    const int64_t row = int64_t(m_doc.SelectedIndex) - m_doc.VScroll.Value();
+    if (m_doc.Lines.IsExist(m_doc.SelectedIndex) && row >= 0 && row < VisibleRows())
+        y += static_cast<int>(row + 1) * h;
+    m_owner.ShowEditMenu(mapToGlobal(QPoint(h, y)));
+    return true;
+}
+
 void ListSurface::KeyDown(int KeyCode) {
     int32_t& selected = m_doc.SelectedIndex;
     const int32_t last = m_doc.Lines.GetSize() - 1;

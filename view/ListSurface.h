@@ -65,6 +65,11 @@ public:
     // The arrow keys and the page keys (PageUp, PageDown, Home, End, with or
     // without Ctrl), as the window previews them.
     void KeyDown(int KeyCode);
+    // The Menu key and Shift+F10, as the window previews them: the Edit menu
+    // pops up at the selected row, or at the top of the list area when no
+    // row is selected or the selected one is out of view. False for any
+    // other key.
+    bool MenuKey(int KeyCode, Qt::KeyboardModifiers Modifiers);
 
     // The geometry of the list area, in pixels of the surface: toolbar height
     // T, row height h, list width W, list height L, whole visible rows

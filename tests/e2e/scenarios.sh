@@ -1,10 +1,21 @@
 # End-to-end scenarios; each is a function run by run.sh in its own X server.
 
 # Open the Edit menu by its access key and choose an item by its letter.
+# Alt+E is pressed again when no menu came (a key can be dropped while the
+# editor takes the focus back).
 edit_menu() {
-    key alt+e
-    sleep 0.3
-    key "$1"
+    for _ in 1 2 3; do
+        key alt+e
+        local until=$((SECONDS + 5))
+        while ((SECONDS < until)); do
+            if menu_shown; then
+                key "$1"
+                return 0
+            fi
+            sleep 0.1
+        done
+    done
+    fail "the Edit menu did not show within 5 s after Alt+E, three times; the editor's windows:$(window_types)"
 }
 
 # The same for an item that opens a dialog: again if no dialog came.
@@ -13,13 +24,13 @@ edit_menu_ask() {
     for _ in 1 2 3; do
         edit_menu "$1"
         for _ in $(seq 30); do
-            w=$(xdotool getactivewindow 2>/dev/null || true)
+            w=$(active_window)
             [ -n "$w" ] && [ "$w" != "$MAIN_WID" ] && return 0
             sleep 0.1
         done
         key Escape
     done
-    fail "no dialog after Edit menu item $1"
+    fail "no dialog within 3 s after Edit menu item $1, three times"
 }
 
 # Save, and wait for the file to hold the bytes; saving again is harmless,
@@ -103,9 +114,18 @@ scenario_pointer() {
     # The context menu on the right button acts on the selected line (dbl),
     # not on the row under the pointer.
     click_row 3 3
-    sleep 0.5
+    wait_menu "a right-click"
     key d                                        # 削除(&D)
     save_and_expect "$f" 'l0\r\nl3\r\nedited\r\nl5'
+    # The Menu key and Shift+F10 open the same menu at the selected line (l3, then edited).
+    key Menu
+    wait_menu "the Menu key"
+    key d
+    save_and_expect "$f" 'l0\r\nedited\r\nl5'
+    key shift+F10
+    wait_menu "Shift+F10"
+    key d
+    save_and_expect "$f" 'l0\r\nl5'
 }
 
 # Search down and up, the not-found message, and Cancel in every prompt.
@@ -164,7 +184,7 @@ scenario_file_dialogs() {
     key Return
     local q=
     for _ in $(seq 100); do
-        q=$(xdotool getactivewindow 2>/dev/null || true)
+        q=$(active_window)
         [ -n "$q" ] && [ "$q" != "$d" ] && [ "$q" != "$MAIN_WID" ] && break
         q=
         sleep 0.1
@@ -203,8 +223,7 @@ scenario_failed_save() {
     ask ctrl+s
     expect_message save-failed
     expect_bytes "$f" 'plain\r\ntext'
-    ls "$E2E_TMP" | grep -q '^\.ascii' && fail "a temporary file was left behind"
-    return 0
+    [ -z "$(names_like '.ascii*')" ] || fail "left beside the file: $(names_like '.ascii*')"
 }
 
 # The main window, its context menu and the input box, for the README.
@@ -217,7 +236,8 @@ scenario_screenshots() {
     [ "$ROW_H" -gt 5 ] || fail "implausible row height $ROW_H"
     shot main-window
     click_row 5 3
-    sleep 0.7
+    wait_menu "a right-click"
+    sleep 0.3
     shot context-menu
     key Escape
     sleep 0.3

@@ -10,7 +10,8 @@ selected_text() {
     local expected=$1 got
     for _ in 1 2 3; do
         edit_menu_ask e
-        [ "$(window_role "$(xdotool getactivewindow)")" = FormInputBoxEx ] || fail "the Edit prompt did not open"
+        [ "$(window_role "$(active_window)")" = FormInputBoxEx ] ||
+            fail "the Edit prompt did not open; active: $(describe_window "$(active_window)")"
         sleep 0.3
         printf 'nothing copied' | xclip -selection clipboard -i
         key ctrl+a ctrl+c
@@ -27,13 +28,13 @@ selected_text() {
 highlight_row() {
     local ys
     sleep 0.3
-    import -window "$MAIN_WID" "$E2E_TMP/hl.png"
+    grab "$MAIN_WID" "$E2E_TMP/hl.png"
     ys=$(convert "$E2E_TMP/hl.png" -crop 1x+300+0 +repage txt:- |
         awk -F'[ ,:()]+' 'NR > 1 && $3 == 48 && $4 == 140 && $5 == 198 { print $2 }')
     if [ -z "$ys" ]; then
         echo -1
     else
-        echo $((($(echo "$ys" | head -1) - ROW_TOP) / ROW_H))
+        echo $(((${ys%%$'\n'*} - ROW_TOP) / ROW_H))
     fi
 }
 

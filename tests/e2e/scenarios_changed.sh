@@ -31,6 +31,19 @@ scenario_changed_file_question() {
     key Return # the default: いいえ
     wait_main_active
     expect_bytes "$f" 'a\r\nb\r\nfrom another program'
+    # The access keys: N alone answers いいえ(&N), Alt+Y はい(&Y). (The
+    # window manager of the tests takes Alt+N for itself.)
+    ask ctrl+s
+    question_text >/dev/null
+    key n
+    wait_main_active
+    expect_bytes "$f" 'a\r\nb\r\nfrom another program'
+    ask ctrl+s
+    question_text >/dev/null
+    key alt+y
+    wait_main_active
+    wait_file_bytes "$f" 'b'
+    printf 'changed again' >"$f"
     ask ctrl+s
     question_text >/dev/null
     key shift+Tab space # はい
@@ -39,6 +52,6 @@ scenario_changed_file_question() {
     # Its own save is no change: the next Save asks nothing.
     key ctrl+s
     sleep 1
-    [ "$(xdotool getactivewindow)" = "$MAIN_WID" ] || fail "a question after the editor's own save"
+    [ "$(active_window)" = "$MAIN_WID" ] || fail "a question after the editor's own save"
     expect_bytes "$f" 'b'
 }

@@ -12,7 +12,7 @@ stop_app() {
 # of the vertical scroll bar, into FILE. Call calibrate_rows first.
 grab_rows() {
     local n=$1 file=$2 width
-    import -window "$MAIN_WID" "$E2E_TMP/window.png"
+    grab "$MAIN_WID" "$E2E_TMP/window.png"
     width=$(identify -format '%w' "$E2E_TMP/window.png")
     convert "$E2E_TMP/window.png" -crop "$((width - 40))x$((n * ROW_H))+0+$ROW_TOP" +repage "$file"
 }
@@ -50,7 +50,7 @@ save_and_expect_file() {
             sleep 0.1
         done
     done
-    fail "$file holds $(od -An -tx1 "$file" | head -c 300), expected $(od -An -tx1 "$want" | head -c 300)"
+    fail "after three saves $file begins with $(od -An -tx1 -N 100 "$file" 2>/dev/null || echo '<missing>'), expected $(od -An -tx1 -N 100 "$want")"
 }
 
 # A CP932 file opened under C.UTF-8 shows the very glyphs the same text shows

@@ -27,7 +27,7 @@ signal_during_save() {
         sleep 0.05
     done
     [ -n "$begun" ] || fail "the save never began to overwrite the file"
-    ls -A "$E2E_TMP" | grep -q '^\.doc\.txt\..*\.orig$' || fail "no copy beside the file while it is overwritten"
+    [ -n "$(names_like '.doc.txt.*.orig')" ] || fail "no copy beside the file while it is overwritten"
     $stop
     local ended=
     for _ in $(seq 600); do
@@ -44,7 +44,7 @@ signal_during_save() {
     fi
     cmp -s "$f" "$E2E_TMP/other.txt" || fail "the two names differ"
     [ "$(stat -c %h "$f")" = 2 ] || fail "the file lost its second name"
-    ! ls -A "$E2E_TMP" | grep -q '\.orig$' || fail "a copy was left: $(ls -A "$E2E_TMP")"
+    [ -z "$(names_like '*.orig')$(names_like '.*.orig')" ] || fail "a copy was left: $(ls -A "$E2E_TMP")"
 }
 
 scenario_signal_during_save() {

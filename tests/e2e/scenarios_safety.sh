@@ -18,7 +18,8 @@ save_and_cmp() {
 # "(none)" when the property is missing.
 title_property() {
     local line
-    line=$(xprop -id "$1" "$2" 2>/dev/null | head -1)
+    line=$(timeout 5 xprop -id "$1" "$2" 2>/dev/null || true)
+    line=${line%%$'\n'*}
     case $line in
     *=*) sed 's/^[^=]*= *//' <<<"$line" ;;
     *) echo "(none)" ;;
@@ -52,9 +53,9 @@ set_clipboard() {
 # and the editor shows no window beside it (no menu, no prompt).
 expect_nothing_opened() {
     sleep 0.8
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN_WID" ] || fail "$1 opened a window"
+    [ "$(active_window)" = "$MAIN_WID" ] || fail "$1 opened a window: $(describe_window "$(active_window)")"
     local shown
-    shown=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)
+    shown=$(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)
     [ "$shown" = 1 ] || fail "$1 left $shown windows of the editor on screen"
 }
 

@@ -9,11 +9,11 @@ start_app_on() {
         "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
-    local w
-    for _ in $(seq 300); do
+    local w until=$((SECONDS + 60))
+    while ((SECONDS < until)); do
         sleep 0.2
         progress_window_shown && continue
-        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
+        for w in $(timeout 5 xdotool search --onlyvisible --pid "$APP_PID" --name '^Rowsmith$' 2>/dev/null || true); do
             if is_main_window "$w"; then
                 MAIN_WID=$w
                 sleep 0.3
@@ -23,7 +23,7 @@ start_app_on() {
             fi
         done
     done
-    fail "main window did not appear"
+    fail "no main window of the editor without a progress window within 60 s"
 }
 
 # Ctrl+S Down Down Delete typed in one go on a b c d: the Down presses come
@@ -99,7 +99,7 @@ scenario_typeahead_search_slow() {
 
 # The list area, for screenshots: below the toolbar, left of the window's edge.
 list_crop() {
-    import -window "$MAIN_WID" -crop 300x200+0+$((ROW_TOP))  +repage "$1"
+    grab "$MAIN_WID" "$1" -crop 300x200+0+$((ROW_TOP)) +repage
 }
 
 # A scroll-bar arrow held when a save starts and released during it stops
@@ -173,4 +173,34 @@ scenario_typeahead_close_during_save() {
     done
     kill -0 "$APP_PID" 2>/dev/null && fail "the editor did not exit after the save"
     cmp -s "$f" "$E2E_TMP/want" || fail "the file does not hold the saved document"
+}
+
+# Ctrl+S Ctrl+F c Return Delete typed in one go on a b c d while the save is
+# slowed: the save writes a b c d, the Find prompt that the kept Ctrl+F opens
+# takes c and Return and finds c, and Delete deletes it: a b d.
+scenario_typeahead_prompt() {
+    local f=$E2E_TMP/four.txt
+    printf 'a\nb\nc\nd' >"$f"
+    export ROWSMITH_STEP_DELAY_MS=300
+    start_app "$f"
+    key ctrl+s ctrl+f c Return Delete
+    wait_file_bytes "$f" 'a\r\nb\r\nc\r\nd'
+    wait_no_dialog "the Find prompt opened by the kept Ctrl+F"
+    save_and_expect "$f" 'a\r\nb\r\nd'
+}
+
+# A double-click on the row of c during a slowed save opens the Edit prompt
+# on c once the save has ended, and the x Return typed after it go to the
+# prompt: c becomes x.
+scenario_typeahead_double_click() {
+    local f=$E2E_TMP/four.txt
+    printf 'a\nb\nc\nd' >"$f"
+    export ROWSMITH_STEP_DELAY_MS=300
+    start_app "$f"
+    calibrate_rows 0
+    # In one go, well within the half second before the progress window shows.
+    xdotool key ctrl+s mousemove --window "$MAIN_WID" 40 "$(row_y 2)" click --repeat 2 --delay 60 1 key x Return
+    wait_file_bytes "$f" 'a\r\nb\r\nc\r\nd'
+    wait_no_dialog "the Edit prompt opened by the double-click"
+    save_and_expect "$f" 'a\r\nb\r\nx\r\nd'
 }

@@ -1,5 +1,6 @@
 // Message boxes: the caption "Rowsmith" fits in the title bar, OK alone, and
-// a long text wraps inside a box that fits the screen; the question box.
+// a long text wraps inside a box that fits the screen; the question box, its
+// access keys and its focus mark.
 #include "platform/MsgBox.h"
 
 #include <QDialog>
@@ -90,41 +91,98 @@ private slots:
         }
     }
 
-    // The question: the same box with はい and いいえ; Return takes いいえ (the
-    // default), Escape and the close box too; only はい says yes.
+    // The question: the same box with はい(&Y) and いいえ(&N); Return takes
+    // いいえ (the default), Escape and the close box too; はい, Alt+Y or Y
+    // alone say yes, Alt+N or N alone no.
+    void questionDefaultsToNo_data() {
+        QTest::addColumn<QString>("press"); // keys, "close", or "click" on はい
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Return") << "Return" << false;
+        QTest::newRow("Escape") << "Esc" << false;
+        QTest::newRow("the close box") << "close" << false;
+        QTest::newRow("a click on はい") << "click" << true;
+        QTest::newRow("Alt+Y") << "Alt+Y" << true;
+        QTest::newRow("Y") << "Y" << true;
+        QTest::newRow("Alt+N") << "Alt+N" << false;
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("Tab, then Space") << "Tab Space" << true;
+    }
     void questionDefaultsToNo() {
+        QFETCH(QString, press);
+        QFETCH(bool, yes);
         QWidget owner;
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
-        enum class Press { Return, Escape, Close, Yes };
-        for (const Press press : {Press::Return, Press::Escape, Press::Close, Press::Yes}) {
-            QStringList labels;
-            QString title;
-            QTimer::singleShot(0, this, [&] {
-                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!box)
-                    return;
-                QTRY_VERIFY(box->isVisible());
-                title = box->windowTitle();
+        QStringList labels;
+        QString title;
+        bool stayed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QTRY_VERIFY(box->isActiveWindow());
+            title = box->windowTitle();
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                labels << b->text() + (b->isDefault() ? "*" : "");
+            labels.sort();
+            if (press == QLatin1String("close")) {
+                box->close();
+            } else if (press == QLatin1String("click")) {
                 for (QPushButton* b : box->findChildren<QPushButton*>())
-                    labels << b->text() + (b->isDefault() ? "*" : "");
-                labels.sort();
-                if (press == Press::Return)
-                    QTest::keyClick(box, Qt::Key_Return);
-                else if (press == Press::Escape)
-                    QTest::keyClick(box, Qt::Key_Escape);
-                else if (press == Press::Close)
-                    box->close();
-                else
-                    for (QPushButton* b : box->findChildren<QPushButton*>())
-                        if (b->text() == QStringLiteral("はい"))
-                            b->click();
+                    if (b->text() == QStringLiteral("はい(&Y)"))
+                        b->click();
+            } else {
+                // As the window system gives them: to the focus, the shortcuts first.
+                for (const QString& k : press.split(QLatin1Char(' '))) {
+                    const QKeyCombination c = QKeySequence::fromString(k)[0];
+                    QTest::keyClick(box->windowHandle(), c.key(), c.keyboardModifiers());
+                }
+            }
+            // A box that did not take the answer would wait for ever.
+            QTimer::singleShot(5000, box, [&stayed, box] {
+                stayed = true;
+                box->reject();
             });
-            const platform::Answer answer = platform::AskYesNo(&owner, QStringLiteral("上書きしますか?"));
-            QCOMPARE(title, QStringLiteral("Rowsmith"));
-            QCOMPARE(labels, (QStringList{QStringLiteral("いいえ*"), QStringLiteral("はい")}));
-            QCOMPARE(answer, press == Press::Yes ? platform::Answer::Yes : platform::Answer::No);
-        }
+        });
+        const platform::Answer answer = platform::AskYesNo(&owner, QStringLiteral("上書きしますか?"));
+        QVERIFY2(!stayed, "the question stayed open");
+        QCOMPARE(title, QStringLiteral("Rowsmith"));
+        QCOMPARE(labels, (QStringList{QStringLiteral("いいえ(&N)*"), QStringLiteral("はい(&Y)")}));
+        QCOMPARE(answer, yes ? platform::Answer::Yes : platform::Answer::No);
+    }
+
+    // The keyboard focus shows on the question's buttons: each looks other
+    // with the focus than without it, the default button いいえ too (the
+    // style marks the default one as it marks the focused one).
+    void questionShowsTheFocus() {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QImage before[2], after[2];
+        QString focusAfter;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QTRY_VERIFY(box->isActiveWindow());
+            QPushButton* yes = nullptr;
+            QPushButton* no = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                (b->isDefault() ? no : yes) = b;
+            QVERIFY(yes && no && no->hasFocus());
+            before[0] = yes->grab().toImage();
+            before[1] = no->grab().toImage();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+            QVERIFY(yes->hasFocus());
+            after[0] = yes->grab().toImage();
+            after[1] = no->grab().toImage();
+            focusAfter = QApplication::focusWidget() == yes ? QStringLiteral("はい") : QString();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        });
+        platform::AskYesNo(&owner, QStringLiteral("上書きしますか?"));
+        QCOMPARE(focusAfter, QStringLiteral("はい"));
+        QVERIFY2(before[0] != after[0], "はい looks the same with the focus as without it");
+        QVERIFY2(before[1] != after[1], "いいえ looks the same with the focus as without it");
     }
 };
 

@@ -3,14 +3,19 @@
 // progress window shows it is kept and handled in order once the command
 // ends; once it shows, input for the main window is dropped; a cancel drops
 // what was kept; button releases go through at once. A close during a save
-// lets the save end, then closes the window.
+// lets the save end, then closes the window. A kept key that opens a window
+// (a prompt, a message, the changed-file question, a file dialog) hands the
+// keys after it to that window, which also takes what is typed live.
 #include "editor/FormMain.h"
+#include "inputbox/FormInputBoxEx.h"
 #include "lines/Progress.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 #include "tests/support/WindowFixture.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace rowsmith;
@@ -70,6 +76,78 @@ void duringWork(QObject* Context, const WorkGate& Gate, const std::function<void
     poll->start(1);
 }
 
+// Keys as the window system gives them, written "Ctrl+F C Return": each
+// goes to the active window, or to W when none is active.
+void type(FormMain& W, const QString& Keys) {
+    for (const QString& k : Keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QKeyCombination c = QKeySequence::fromString(k)[0];
+        QVERIFY2(c.key() != Qt::Key_unknown, qPrintable(k));
+        QWidget* into = QApplication::activeWindow() ? QApplication::activeWindow() : &W;
+        QTest::keyClick(into->windowHandle(), c.key(), c.keyboardModifiers());
+    }
+}
+
+// The window manager's part that the offscreen platform leaves out: once a
+// dialog has gone, the dialog under it or else the main window is active again.
+class FocusReturns : public QObject {
+public:
+    explicit FocusReturns(QWidget* Main) : m_main(Main) { qApp->installEventFilter(this); }
+    ~FocusReturns() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Hide && Watched != m_main && Watched->isWidgetType() &&
+            static_cast<QWidget*>(Watched)->isWindow())
+            QTimer::singleShot(0, this, [this] {
+                QWidget* next =
+                    QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_main.data();
+                if (!QApplication::activeWindow() && next && next->isVisible())
+                    next->activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_main;
+};
+
+// A dialog still open after 10 s is closed, and named, so that a test that
+// would wait for it for ever fails instead and says what stayed.
+class StuckDialogs : public QObject {
+public:
+    StuckDialogs() {
+        m_timer.setInterval(10000);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Stuck << QStringLiteral("%1 \"%2\"").arg(dialog->objectName(), dialog->windowTitle());
+                dialog->reject();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList Stuck;
+
+private:
+    QTimer m_timer;
+};
+
+// The message box and the question as the user sees them instead of the
+// hooks; the hooks are set again afterwards.
+class RealMessageBoxes {
+public:
+    explicit RealMessageBoxes(platform::MsgBoxHook Messages) : m_messages(std::move(Messages)) {
+        platform::SetMsgBoxHook(nullptr);
+        platform::SetAskHook(nullptr);
+    }
+    ~RealMessageBoxes() {
+        platform::SetMsgBoxHook(m_messages);
+        platform::SetAskHook([](const QString&) { return platform::Answer::Yes; });
+    }
+
+private:
+    platform::MsgBoxHook m_messages;
+};
+
 } // namespace
 
 class TypeAheadTest : public QObject {
@@ -94,6 +172,8 @@ class TypeAheadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(tmp.isValid());
+        // The file dialogs open in the current folder.
+        QVERIFY(QDir::setCurrent(tmp.path()));
         platform::SetMsgBoxHook([this](const QString& t) { messages << t; });
         // The tests put other bytes in the file after it was read, to see the
         // save write it; the question that this asks is answered yes.
@@ -289,21 +369,50 @@ private slots:
     }
 
     // Closing the window during a save that fails: the message shows and
-    // the window stays, with its document.
+    // the window stays, with its document. The message box takes the Return
+    // that the user gives it.
+    void closingDuringASaveThatFails_data() {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("the message") << false;
+        QTest::newRow("the message box, answered with Return") << true;
+    }
     void closingDuringASaveThatFails() {
+        QFETCH(bool, messageBox);
         QVERIFY(QDir(tmp.path()).mkpath("sub"));
         const QString sub = path("sub/doc.txt");
-        writeFile(sub, "old");
-        const auto w = fourLines();
-        fileName(*w) = sub;
+        writeFile(sub, "a\r\nb\r\nc\r\nd");
+        const auto w = shownWindow();
+        w->OpenFile(sub);
+        std::optional<RealMessageBoxes> boxes;
+        if (messageBox)
+            boxes.emplace([this](const QString& t) { messages << t; });
+        const FocusReturns focus(w.get());
+        const StuckDialogs stuck;
         gate.install();
+        bool closed = false;
         duringWork(this, gate, [&] {
             w->close();
             QVERIFY(QDir(path("sub")).removeRecursively()); // the folder goes away under the save
             gate.release = true;
+            closed = true;
         });
+        bool answered = false;
+        auto* shown = new QTimer(this);
+        connect(shown, &QTimer::timeout, this, [&, shown] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isActiveWindow())
+                return;
+            shown->deleteLater();
+            type(*w, "Return");
+            answered = true;
+        });
+        if (messageBox)
+            shown->start(1);
         w->mnuFileSave->trigger();
-        QCOMPARE(messages.size(), 1);
+        QVERIFY(closed);
+        QVERIFY2(stuck.Stuck.isEmpty(), qPrintable(QStringLiteral("still open: ") + stuck.Stuck.join(u", ")));
+        QCOMPARE(answered, messageBox);
+        QCOMPARE(messages.size(), messageBox ? 0 : 1);
         QTest::qWait(300);
         QVERIFY(w->isVisible());
         QCOMPARE(linesOf(*w), (QStringList{"a", "b", "c", "d"}));
@@ -355,6 +464,116 @@ private slots:
         if (sort)
             QCOMPARE(linesOf(*w), before);
         QVERIFY(messages.isEmpty());
+    }
+
+    // A kept key that opens a window: the keys kept after it go to that
+    // window, in order, and those after it has closed to the main window, as
+    // if the save to copy.txt had been instant. Once nothing kept waits, the
+    // window takes the keys typed live.
+    void keptKeysGoToTheWindowTheyOpen_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("live"); // typed once the window has opened
+        QTest::addColumn<bool>("changedOnDisk");
+        QTest::addColumn<QStringList>("linesAfter");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray abcd("a\r\nb\r\nc\r\nd");
+        const QStringList bcd{"b", "c", "d"};
+        QTest::newRow("the prompt") << "Ctrl+F C Return Delete"
+                                    << "" << false << QStringList{"a", "b", "d"} << 2 << "doc.txt" << abcd;
+        QTest::newRow("the prompt, answered live")
+            << "Ctrl+F"
+            << "C Return" << false << QStringList{"a", "b", "c", "d"} << 2 << "doc.txt" << abcd;
+        QTest::newRow("a message box") << "F1 Return Down Delete"
+                                       << "" << false << QStringList{"a", "c", "d"} << 1 << "doc.txt" << abcd;
+        QTest::newRow("the message after the prompt") << "Ctrl+F Z Return Return Delete"
+                                                      << "" << false << bcd << 0 << "doc.txt" << abcd;
+        QTest::newRow("the changed-file question, no")
+            << "Ctrl+S Escape Delete"
+            << "" << true << bcd << 0 << "doc.txt" << QByteArray("changed");
+        QTest::newRow("the changed-file question, yes") << "Ctrl+S Shift+Tab Space Delete"
+                                                        << "" << true << bcd << 0 << "doc.txt" << abcd;
+        QTest::newRow("the Edit menu of the Menu key") << "Menu D"
+                                                       << "" << false << bcd << 0 << "doc.txt" << abcd;
+        QTest::newRow("the open dialog, cancelled") << "Ctrl+O Escape Delete"
+                                                    << "" << false << bcd << 0 << "doc.txt" << abcd;
+        QTest::newRow("the save dialog") << "Ctrl+A N E W . T X T Return Delete"
+                                         << "" << false << bcd << 0 << "new.txt" << abcd;
+    }
+    void keptKeysGoToTheWindowTheyOpen() {
+        QFETCH(QString, kept);
+        QFETCH(QString, live);
+        QFETCH(bool, changedOnDisk);
+        QFETCH(QStringList, linesAfter);
+        QFETCH(int, selectedAfter);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFile::remove(path("new.txt"));
+        const auto w = fourLines();
+        if (changedOnDisk)
+            writeFile(path("doc.txt"), "changed");
+        const RealMessageBoxes boxes([this](const QString& t) { messages << t; });
+        const FocusReturns focus(w.get());
+        const StuckDialogs stuck;
+        gate.install();
+        duringWork(this, gate, [&] {
+            type(*w, kept);
+            gate.release = true;
+        });
+        bool typedLive = false;
+        auto* opened = new QTimer(this);
+        connect(opened, &QTimer::timeout, this, [&, opened] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            opened->deleteLater();
+            type(*w, live);
+            typedLive = true;
+        });
+        if (!live.isEmpty())
+            opened->start(1);
+        w->SaveFile(path("copy.txt"));
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                return (live.isEmpty() || typedLive) && !QApplication::activeModalWidget() &&
+                       linesOf(*w) == linesAfter && selected(*w) == selectedAfter;
+            },
+            15000);
+        if (!settled)
+            qWarning("not as expected after 15 s");
+        QVERIFY2(stuck.Stuck.isEmpty(), qPrintable(QStringLiteral("still open: ") + stuck.Stuck.join(u", ")));
+        QVERIFY2(live.isEmpty() || typedLive, "no window of the editor took the keys typed live");
+        QCOMPARE(linesOf(*w), linesAfter);
+        QCOMPARE(selected(*w), selectedAfter);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(readAll(path(file)), bytes);
+        QCOMPARE(readAll(path("copy.txt")), QByteArray("a\r\nb\r\nc\r\nd"));
+    }
+
+    // A double-click on a row during the work opens the Edit prompt on that
+    // row after it, and the keys typed after the double-click go to the
+    // prompt, which shows the line's text selected: c becomes x.
+    void doubleClickDuringWork() {
+        const auto w = fourLines();
+        ListSurface* list = surfaceOf(*w);
+        int rowY = -1;
+        for (int y = 0; y < list->height() && rowY < 0; ++y)
+            if (list->HitTest(y) == 2)
+                rowY = y + 2;
+        QVERIFY(rowY >= 0);
+        const QPoint at = list->mapTo(w.get(), QPoint(40, rowY));
+        const StuckDialogs stuck;
+        gate.install();
+        duringWork(this, gate, [&] {
+            QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            type(*w, "X Return");
+            gate.release = true;
+        });
+        w->SaveFile(path("copy.txt"));
+        QTRY_COMPARE(linesOf(*w), (QStringList{"a", "b", "x", "d"}));
+        QCOMPARE(selected(*w), 2);
+        QVERIFY2(stuck.Stuck.isEmpty(), qPrintable(QStringLiteral("still open: ") + stuck.Stuck.join(u", ")));
     }
 };
 

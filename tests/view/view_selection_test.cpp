@@ -1,5 +1,6 @@
 // Selecting lines with the pointer, the arrow keys and the page keys;
-// scrolling with the wheel; the context menu.
+// scrolling with the wheel; the context menu, by the right button and by the
+// Menu key or Shift+F10.
 #include "editor/FormMain.h"
 #include "tests/support/WindowFixture.h"
 
@@ -412,6 +413,54 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(selected(*w), 3);
         QCOMPARE(vscroll(*w).Value(), 0);
+    }
+
+    // The Menu key and Shift+F10 pop up the Edit menu, whatever has the
+    // focus: below the selected row, or at the top of the list area when no
+    // row is selected or it is out of view. The keys then choose in it: D
+    // deletes the selected line.
+    void menuKeyPopsUpEditMenu_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("selectedLine");
+        QTest::addColumn<int>("menuRow"); // the row the menu opens below; -1: the top of the list
+        QTest::newRow("Menu") << "Menu" << 0 << 3 << 3;
+        QTest::newRow("Shift+F10") << "Shift+F10" << 0 << 3 << 3;
+        QTest::newRow("scrolled, on the first row") << "Menu" << 40 << 40 << 0;
+        QTest::newRow("nothing selected") << "Menu" << 0 << -1 << -1;
+        QTest::newRow("selected above the view") << "Shift+F10" << 40 << 10 << -1;
+        QTest::newRow("selected below the view") << "Menu" << 0 << 90 << -1;
+    }
+    void menuKeyPopsUpEditMenu() {
+        QFETCH(QString, key);
+        QFETCH(int, top);
+        QFETCH(int, selectedLine);
+        QFETCH(int, menuRow);
+        fill(*w, 100);
+        w->DrawLines();
+        vscroll(*w).Value(top);
+        selected(*w) = selectedLine;
+        w->DrawLines();
+        const QStringList before = linesOf(*w);
+        for (QWidget* focus : std::initializer_list<QWidget*>{w->cmdEdit, w->hscData}) {
+            focus->setFocus();
+            QPoint at;
+            QTimer::singleShot(50, this, [&] {
+                if (QApplication::activePopupWidget() != w->mnuEdit)
+                    return;
+                at = w->mnuEdit->pos();
+                QTest::keyClick(w->mnuEdit, Qt::Key_D);
+            });
+            const QKeyCombination c = QKeySequence::fromString(key)[0];
+            QTest::keyClick(w->windowHandle(), c.key(), c.keyboardModifiers());
+            const int y = T + (menuRow < 0 ? 0 : (menuRow + 1) * h);
+            QCOMPARE(at, surfaceOf(*w)->mapToGlobal(QPoint(h, y)));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            if (selectedLine < 0)
+                QCOMPARE(linesOf(*w), before);
+            else
+                QCOMPARE(linesOf(*w).size(), 100 - 1 - (focus == w->hscData ? 1 : 0));
+        }
     }
 };
 
