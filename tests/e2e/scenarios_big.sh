@@ -43,31 +43,12 @@ expect_alive() {
     kill -0 "$APP_PID" 2>/dev/null || fail "the editor has ended ($1): $(group_state); $(cat "$E2E_TMP/app.log")"
 }
 
-# Starts the editor in the memory group on FILE (the environment as set),
-# and waits for its main window once the file is read (a progress window
-# may show first).
+# Starts the editor in the memory group on FILE and waits for its main window
+# once the file is read (a progress window may show first).
 start_app_limited() {
-    (cd "$E2E_TMP" && echo "$BASHPID" >"$BIG_GROUP/cgroup.procs" && exec setsid env LC_ALL=C.UTF-8 \
-        QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
-    APP_PID=$!
-    E2E_PIDS+=($APP_PID)
-    local w
-    for _ in $(seq 1200); do
-        sleep 0.2
-        expect_alive "while it read the file"
-        progress_window_shown && continue
-        for w in $(xdotool search --onlyvisible --name '^Rowsmith$' 2>/dev/null || true); do
-            if is_main_window "$w"; then
-                MAIN_WID=$w
-                sleep 0.3
-                progress_window_shown && continue 2
-                focus_main
-                grep -qx "$APP_PID" "$BIG_GROUP/cgroup.procs" || fail "the editor is not in the memory group"
-                return 0
-            fi
-        done
-    done
-    fail "the main window did not appear within 4 minutes: $(group_state)"
+    START_GROUP=$BIG_GROUP START_WAIT_S=240 start_app_on "$@"
+    expect_alive "once it had read the file"
+    grep -qx "$APP_PID" "$BIG_GROUP/cgroup.procs" || fail "the editor is not in the memory group"
 }
 
 # The spill files the editor has open: "SIZE" a line. They have no name, so
@@ -91,19 +72,20 @@ expect_list_on_disk() {
 # shows within 3 s (or until a message box has come), then for it to go,
 # within 5 minutes.
 wait_work_done() {
-    local what=$1 w
-    for _ in $(seq 30); do
+    local what=$1 w until=$((SECONDS + 3))
+    while ((SECONDS < until)); do
         progress_window_shown && break
-        w=$(xdotool getactivewindow 2>/dev/null || true)
+        w=$(active_window)
         [ -n "$w" ] && [ "$(window_role "$w")" = msgBox ] && break
         sleep 0.1
     done
-    for _ in $(seq 3000); do
+    until=$((SECONDS + 300))
+    while ((SECONDS < until)); do
         progress_window_shown || break
         expect_alive "during $what"
         sleep 0.1
     done
-    progress_window_shown && fail "$what did not end within 5 minutes"
+    progress_window_shown && fail "$what did not end within 5 minutes: $(group_state)"
     expect_alive "after $what"
 }
 
@@ -115,11 +97,12 @@ save_big() {
     key ctrl+s
     wait_work_done "the save"
     wait_main_active
-    for _ in $(seq 100); do
+    local until=$((SECONDS + 20))
+    while ((SECONDS < until)); do
         [ "$(stat -c '%i %Y.%y' "$f")" != "$before" ] && return 0
         sleep 0.1
     done
-    fail "the save did not write $f"
+    fail "the save did not write $f within 20 s"
 }
 
 # The document's lines as the editor reads FILE (every CR removed, a line

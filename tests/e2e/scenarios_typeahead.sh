@@ -3,13 +3,16 @@
 # through at once, and a close during a save lets the save end first.
 
 # Start the editor on a file that may take a while to read, and wait for its
-# main window with the file (with or without a progress window first).
+# main window with the file (with or without a progress window first), for
+# START_WAIT_S seconds (60 unless set). With START_GROUP set, the editor runs
+# in that memory cgroup (a folder of the v1 hierarchy).
 start_app_on() {
-    (cd "$E2E_TMP" && exec setsid env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= \
+    (cd "$E2E_TMP" && { [ -z "${START_GROUP:-}" ] || echo "$BASHPID" >"$START_GROUP/cgroup.procs"; } && exec setsid env LC_ALL=C.UTF-8 QT_QPA_PLATFORMTHEME= XDG_CURRENT_DESKTOP= \
         "$E2E_BIN" "$@") >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
-    local w until=$((SECONDS + 60))
+    local w wait_s=${START_WAIT_S:-60}
+    local until=$((SECONDS + wait_s))
     while ((SECONDS < until)); do
         sleep 0.2
         progress_window_shown && continue
@@ -23,7 +26,7 @@ start_app_on() {
             fi
         done
     done
-    fail "no main window of the editor without a progress window within 60 s"
+    fail "no main window of the editor without a progress window within $wait_s s"
 }
 
 # Ctrl+S Down Down Delete typed in one go on a b c d: the Down presses come
