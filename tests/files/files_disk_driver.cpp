@@ -3,6 +3,7 @@
 // memory limit, where the list lies on disk, and once without, and compares.
 //
 //   files_disk_driver gen FILE MEGABYTES   deterministic text: ASCII and Japanese lines
+//   files_disk_driver sanitized           1 in a build with AddressSanitizer, else 0
 //   files_disk_driver run FILE OUT         open FILE, then the commands below; each
 //                                          save goes to OUT.1, OUT.2, ...; prints
 //                                          "ondisk 0|1", "found N", "peak MB"
@@ -65,8 +66,18 @@ size_t peakMb() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // "sanitized": whether this is a build with AddressSanitizer, whose own
+    // memory (shadow, quarantine) does not fit in the test's limit.
+    if (argc == 2 && std::string(argv[1]) == "sanitized") {
+#if defined(__SANITIZE_ADDRESS__)
+        std::puts("1");
+#else
+        std::puts("0");
+#endif
+        return 0;
+    }
     if (argc != 4)
-        fail("usage: files_disk_driver gen FILE MEGABYTES | run FILE OUT");
+        fail("usage: files_disk_driver gen FILE MEGABYTES | run FILE OUT | sanitized");
     const std::string cmd = argv[1];
     if (cmd == "gen") {
         generate(argv[2], std::strtoul(argv[3], nullptr, 10));

@@ -11,6 +11,10 @@ if [ "$(id -u)" != 0 ] || [ ! -w "$root/cgroup.procs" ]; then
     echo "SKIP: no writable cgroup v1 memory hierarchy at $root (needs root)"
     exit 0
 fi
+if [ "$("$driver" sanitized)" = 1 ]; then
+    echo "SKIP: AddressSanitizer's own memory does not fit in the limit (files_disk_test covers the list on disk there)"
+    exit 0
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/rowsmith-disk-limit.XXXXXX")
 group=$root/rowsmith-disk-limit-$$
 cleanup() {
