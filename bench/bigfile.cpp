@@ -269,8 +269,14 @@ private:
 clsStringArray openFile(const char* Path) {
     clsStringArray lines;
     Followed progress;
-    if (linefile::ReadLineFile(Path, linefile::Codec(), lines, nullptr, progress.P()))
+    if (const linefile::FileError e =
+            linefile::ReadLineFile(Path, linefile::Codec(), lines, nullptr, progress.P())) {
+        std::fprintf(
+            stderr, "bigfile: error kind %d, errno %d, needed %llu, memory left %llu, disk left %llu\n",
+            int(e.Kind), e.Errno, static_cast<unsigned long long>(e.Needed),
+            static_cast<unsigned long long>(e.Available), static_cast<unsigned long long>(e.DiskAvailable));
         fail("cannot open the file");
+    }
     return lines;
 }
 
