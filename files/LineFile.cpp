@@ -157,10 +157,12 @@ FileError readAll(int F, size_t Expected, ByteBuffer& Buf, Progress* P) {
 // early, with Undecodable set, at the first piece that holds a byte UTF-8
 // does not decode, a NUL or an ESC, or a UTF-8 byte-order mark at the start
 // of the file (or once the other half has set it): such a file is read
-// again as bytes, so that its form can be found. The bytes read
-// are added to P's count a piece at a time; a cancel stops the read there.
+// again as bytes, so that its form can be found. After a UTF-8 mark
+// (Marked) the form is known: every byte that does not decode is kept, and
+// the read goes on. The bytes read are added to P's count a piece at a
+// time; a cancel stops the read there.
 FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::atomic<bool>& Undecodable,
-                        Progress* P) {
+                        bool Marked, Progress* P) {
     constexpr size_t kPiece = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[kPiece]);
     const size_t limit = detail::MaxLines();
@@ -194,7 +196,7 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::at
             (at - n == 0 && carry == 0 &&
              std::string_view(buffer.get(), take).substr(0, 3) == "\xEF\xBB\xBF"))
             undecodable = true;
-        if (undecodable)
+        if (undecodable && !Marked)
             Undecodable = true;
         if (Undecodable)
             return {};
@@ -209,11 +211,11 @@ FileError readUtf8Range(int F, off_t From, off_t To, LineBuilder& Lines, std::at
 
 constexpr off_t kToEnd = std::numeric_limits<off_t>::max();
 
-// The whole file on this thread.
-FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
+// The whole file on this thread, from Start on (past a mark).
+FileError readUtf8Whole(int F, off_t Start, size_t Expected, std::vector<BuiltLines>& Parts,
                         std::atomic<bool>& Undecodable, Progress* P) {
     LineBuilder lines(Expected + 64);
-    if (const FileError e = readUtf8Range(F, 0, kToEnd, lines, Undecodable, P))
+    if (const FileError e = readUtf8Range(F, Start, kToEnd, lines, Undecodable, Start != 0, P))
         return e;
     if (Undecodable)
         return {};
@@ -224,14 +226,15 @@ FileError readUtf8Whole(int F, size_t Expected, std::vector<BuiltLines>& Parts,
     return {};
 }
 
-// Reads the whole file into Parts, or sets Undecodable (see readUtf8Range).
-// A large file is read as two halves, cut after a line feed near the
-// middle, each on its own thread.
-FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::atomic<bool>& Undecodable,
-                   Progress* P) {
+// Reads the whole file from Start on (0, or past a UTF-8 mark) into Parts,
+// or sets Undecodable (see readUtf8Range). A large file is read as two
+// halves, cut after a line feed near the middle, each on its own thread.
+FileError readUtf8(int F, off_t Start, size_t Expected, std::vector<BuiltLines>& Parts,
+                   std::atomic<bool>& Undecodable, Progress* P) {
     constexpr size_t kThreadedBytes = size_t(16) << 20;
+    const bool marked = Start != 0;
     if (Expected < kThreadedBytes || std::thread::hardware_concurrency() < 2)
-        return readUtf8Whole(F, Expected, Parts, Undecodable, P);
+        return readUtf8Whole(F, Start, Expected, Parts, Undecodable, P);
     constexpr size_t kWindow = size_t(64) << 10;
     const std::unique_ptr<char[]> window(new char[kWindow]);
     const off_t middle = off_t(Expected / 2);
@@ -243,7 +246,7 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::
         return lastError();
     const void* lf = std::memchr(window.get(), '\n', size_t(n));
     if (!lf)
-        return readUtf8Whole(F, Expected, Parts, Undecodable, P);
+        return readUtf8Whole(F, Start, Expected, Parts, Undecodable, P);
     // The second half starts after that line feed.
     const off_t cut = middle + (static_cast<const char*>(lf) - window.get()) + 1;
 
@@ -254,20 +257,20 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::
     try {
         std::thread helper([&] {
             try {
-                secondError = readUtf8Range(F, cut, kToEnd, second, Undecodable, P);
+                secondError = readUtf8Range(F, cut, kToEnd, second, Undecodable, marked, P);
             } catch (...) {
                 secondFailure = std::current_exception();
             }
         });
         try {
-            firstError = readUtf8Range(F, 0, cut, first, Undecodable, P);
+            firstError = readUtf8Range(F, Start, cut, first, Undecodable, marked, P);
         } catch (...) {
             helper.join();
             throw;
         }
         helper.join();
     } catch (const std::system_error&) {
-        return readUtf8Whole(F, Expected, Parts, Undecodable, P); // no second thread
+        return readUtf8Whole(F, Start, Expected, Parts, Undecodable, P); // no second thread
     }
     if (secondFailure)
         std::rethrow_exception(secondFailure);
@@ -285,6 +288,28 @@ FileError readUtf8(int F, size_t Expected, std::vector<BuiltLines>& Parts, std::
     Parts.push_back(first.Take());
     Parts.push_back(second.Take());
     return {};
+}
+
+constexpr off_t kUtf8MarkLength = 3;
+
+// The form of a file that starts with a UTF-8 mark (with the mark), or none.
+std::optional<Codec> markedUtf8(int F) {
+    // Not a step of the tests' fault injection: a read that fails here fails
+    // again, and says why, when the file is read.
+    char head[4];
+    ssize_t n;
+    do
+        n = ::pread(F, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < kUtf8MarkLength)
+        return std::nullopt;
+    const MarkedForm marked = FormByMark(std::string_view(head, size_t(n)));
+    if (marked.Charset.empty() || marked.MarkLength != size_t(kUtf8MarkLength))
+        return std::nullopt;
+    Codec form(marked.Charset, ByteOrderMark::Present);
+    if (!form.IsUtf8())
+        return std::nullopt;
+    return form;
 }
 
 } // namespace
@@ -326,11 +351,16 @@ FileError ReadLineFile(const std::string& Path, const Codec& C, clsStringArray& 
         clsStringArray lines;
         Codec readIn = C;
         bool undecodable = true;
-        if (C.IsUtf8()) {
-            // The usual case, valid UTF-8, never holds the file's bytes.
+        // A UTF-8 mark names the form whatever the locale, and whatever follows it reads.
+        const std::optional<Codec> utf8Mark = markedUtf8(f.get());
+        if (utf8Mark)
+            readIn = *utf8Mark;
+        if (readIn.IsUtf8()) {
+            // The usual case, valid UTF-8 or UTF-8 after its mark, never holds the file's bytes.
             std::vector<BuiltLines> parts;
             std::atomic<bool> stopped{false};
-            if (const FileError e = readUtf8(f.get(), expected, parts, stopped, P))
+            const off_t start = utf8Mark ? kUtf8MarkLength : 0;
+            if (const FileError e = readUtf8(f.get(), start, expected, parts, stopped, P))
                 return e;
             undecodable = stopped;
             if (!undecodable) {

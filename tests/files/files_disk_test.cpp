@@ -206,3 +206,37 @@ TEST(FilesOnDisk, TheFileChangedOrGoneAfterTheOpenChangesNoLine) {
     ASSERT_FALSE(linefile::ReadLineFile(path, linefile::Codec(), back));
     EXPECT_EQ(testtext::contents(back), before);
 }
+
+// After a UTF-8 mark the form is known, so such a file is read a piece at a
+// time like plain UTF-8: it opens on disk too, whatever the locale's set,
+// with its stray bytes, NULs and ESCs kept, and saves back with its mark.
+TEST(FilesOnDisk, AFileWithAUtf8MarkOpensOnDiskWithEveryByteKept) {
+    testtext::SaveFolder folder("rowsmith-disk");
+    const std::string path = folder.Path("marked.txt");
+    using namespace std::string_literals;
+    const std::string bytes =
+        "\xEF\xBB\xBF" + varied(60000) + "stray \xFF byte, NUL \0 and ESC \x1B\r\ncut off \xE3\x81"s;
+    testtext::spit(path, bytes);
+    clsStringArray expected;
+    linefile::Codec expectedForm;
+    ASSERT_FALSE(linefile::DecodeLines(bytes, linefile::Codec(), expected, expectedForm, nullptr));
+    ASSERT_EQ(expectedForm.Mark(), linefile::ByteOrderMark::Present);
+    const std::string want = folder.Path("want.txt");
+    ASSERT_FALSE(linefile::WriteLineFile(want, expected, expectedForm));
+
+    testtext::DiskStorage disk(1 << 20);
+    for (const char* locale : {"UTF-8", "EUC-JP"}) {
+        SCOPED_TRACE(locale);
+        clsStringArray lines;
+        linefile::Codec form;
+        const linefile::FileError e = linefile::ReadLineFile(path, linefile::Codec(locale), lines, &form);
+        ASSERT_FALSE(e) << "open " << int(e.Kind) << " errno " << e.Errno;
+        EXPECT_TRUE(lines.OnDisk());
+        EXPECT_EQ(form.Charset(), expectedForm.Charset());
+        EXPECT_EQ(form.Mark(), linefile::ByteOrderMark::Present);
+        EXPECT_EQ(testtext::contents(lines), testtext::contents(expected));
+        const std::string saved = folder.Path("saved.txt");
+        ASSERT_FALSE(linefile::WriteLineFile(saved, lines, form));
+        EXPECT_TRUE(testtext::slurp(saved) == testtext::slurp(want)) << "the saved bytes differ";
+    }
+}
