@@ -155,15 +155,22 @@ void clsStringArray::ensureCells(size_t Count) {
     regrow(std::max({kMinCells, Count, m_capacity + m_capacity / 2}), 0);
 }
 
-// Makes room for a new cell at Index: the cells on the shorter side move by one.
+// Makes room for a new cell at Index: the cells on the shorter side move by
+// one, or those on the other side when only that side has room (moving them
+// costs less than moving every cell to new room).
 void clsStringArray::openGap(int32_t Index) {
     const size_t used = static_cast<size_t>(m_size) + 1;
-    const bool front = Index < m_size / 2;
-    if (!m_cells || (front ? m_head == 0 : m_head + used == m_capacity)) {
+    bool front = Index < m_size / 2;
+    const bool roomInFront = m_cells && m_head > 0;
+    const bool roomBehind = m_cells && m_head + used < m_capacity;
+    if (front ? !roomInFront : !roomBehind)
+        front = !front;
+    if (front ? !roomInFront : !roomBehind) {
         const size_t need = used + 1;
         const size_t capacity =
             (m_cells && need * 2 <= m_capacity) ? m_capacity : std::max(kMinCells, need * 2);
         regrow(capacity, (capacity - need) / 2 + 1);
+        front = Index < m_size / 2;
     }
     Cell* base = m_cells + m_head;
     if (front) {
@@ -213,19 +220,22 @@ Cell clsStringArray::storeText(const LineView& Text) {
     return cell;
 }
 
-// Takes over lines built elsewhere; cells get room for the sentinel.
+// Takes over lines built elsewhere; cells get room for the sentinel, and
+// for some lines more, so that the first lines added need not move every
+// cell to new room (the room grows in place; its pages are not touched).
 void clsStringArray::adopt(BuiltLines&& Built) {
     if (Built.Count == 0) {
         releaseAll();
         InitSize(0);
         return;
     }
-    // Room for the sentinel before anything is let go: a failure leaves the list as it was.
-    Built.Cells.Resize((Built.Count + 1) * sizeof(Cell));
+    // Room before anything is let go: a failure leaves the list as it was.
+    const size_t capacity = Built.Count + 1 + std::max(kMinCells, Built.Count / 64);
+    Built.Cells.Resize(capacity * sizeof(Cell));
     releaseAll();
     m_cellMemory = std::move(Built.Cells);
     m_cells = reinterpret_cast<Cell*>(m_cellMemory.data());
-    m_capacity = Built.Count + 1;
+    m_capacity = capacity;
     m_head = 0;
     m_size = static_cast<int32_t>(Built.Count);
     setSentinel();

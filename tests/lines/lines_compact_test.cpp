@@ -276,9 +276,13 @@ TEST(CompactLines, SearchKeepsToEachLine) {
 }
 
 // The line commands on the list and their plain meaning on the reference.
-TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
+namespace {
+
+// Random edits and moves on a list built line by line, or read at once (whose
+// cells then have room at their end only, for the first lines added).
+void editsAndMoves(bool Split) {
     std::mt19937 rng(4242);
-    Sample s = makeSample(rng, 60, false);
+    Sample s = makeSample(rng, 60, Split);
     Lines& ref = s.reference;
     Random listRandom, refRandom;
     int32_t selected = 0;
@@ -394,6 +398,15 @@ TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
         }
         ASSERT_EQ(selected, refSelected);
         expectSame(s.list, ref);
+    }
+}
+
+} // namespace
+
+TEST(CompactLines, EditsAndMovesMatchThePlainReference) {
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "read at once" : "built line by line");
+        editsAndMoves(split);
     }
 }
 
