@@ -131,7 +131,10 @@ for mb in $sizes; do
   lines=$(wc -l <"$file")
   header "$mb MB mixed text: $(stat -c %s "$file") bytes, $lines lines, $reps run(s) each"
 
-  # open
+  # open (once untimed first, so that the memory it takes is the memory the
+  # system has just had back, as on a second open; the first open is the row
+  # after these)
+  "$tool" open "$file" >/dev/null
   ours=$(field_median open "$tool" open "$file")
   vim_t=$(wall_median vim -u NONE -N -n -es -c 'q!' "$file")
   memchr_t=$(wall_median "$tool" memchr "$file")
@@ -140,13 +143,15 @@ for mb in $sizes; do
   wc_t=$(wall_median wc -l "$file")
   row "open" "$ours" "wc -l" "$wc_t" "$(ratio "$ours" "$wc_t")" 1.5
   # The first open after another program has read the file (root only: the
-  # page cache is dropped first). Its memory is then new to the system, which
-  # may take long to give it (a virtual machine that has handed freed memory
-  # back to its host): the row beside it times that alone, the same way.
+  # page cache is dropped first, and the freed memory left alone for a few
+  # seconds). Its memory is then new to the system, which may take long to
+  # give it (a virtual machine that has handed freed memory back to its
+  # host): the row beside it times that alone, the same way.
   if [[ -w /proc/sys/vm/drop_caches ]]; then
     first_open() {
       sync
       echo 3 >/proc/sys/vm/drop_caches
+      sleep 6
       cat "$file" >/dev/null
       "$tool" "$@" | awk '{ print $2; exit }'
     }
@@ -272,9 +277,11 @@ row "sort 1 M identical lines" "$ours" "LC_ALL=C sort" "$gnu" "$(ratio "$ours" "
 rm -f "$work/equal.txt" "$work/out.txt"
 
 # ---- the largest file that opens within a memory limit ---------------------
-# The first N MB of the generated mixed text, under a memory cgroup of 4 GiB
-# (cgroup v1): the largest N, to within 50 MB, for which the open runs to its
-# end (a program that goes past the limit is killed), for us and for vim.
+# N MB of the generated mixed text, under a memory cgroup of 4 GiB (cgroup
+# v1): the largest N, to within 50 MB, for which the open runs to its end (a
+# program that goes past the limit is killed), for us and for vim. Each
+# probe is generated whole, so that it ends at the end of a line as the
+# generated files do (a character cut in two would make it another kind of file).
 cgroup_root=/sys/fs/cgroup/memory
 limit_bytes=$((4 << 30))
 # fits SIZE_MB CMD...: whether CMD runs to its end on the first SIZE_MB MB
@@ -282,7 +289,7 @@ limit_bytes=$((4 << 30))
 fits() {
   local mb=$1 group rc
   shift
-  head -c "$((mb * 1000000))" "$work/limit-big.txt" >"$work/limit-probe.txt"
+  "$tool" gen "$work/limit-probe.txt" "$mb"
   group=$cgroup_root/rowsmith-bench-$$
   mkdir -p "$group"
   echo "$limit_bytes" >"$group/memory.limit_in_bytes"
@@ -303,12 +310,11 @@ largest() {
 }
 if ((limit_max_mb > 0)) && [[ -w $cgroup_root ]]; then
   header "largest file that opens within 4 GiB of memory (MB, to within 50 MB)"
-  "$tool" gen "$work/limit-big.txt" "$((limit_max_mb + 50))"
   ours=$(largest "$tool" open)
   vim_mb=$(largest vim -u NONE -N -n -es -c 'q!')
   # Ours must open at least what vim opens: vim's size over ours at most 1.
   row "largest file within 4 GiB (MB)" "$ours" "vim" "$vim_mb" "$(ratio "$vim_mb" "$ours")" 1.0
-  rm -f "$work/limit-big.txt" "$work/limit-probe.txt"
+  rm -f "$work/limit-probe.txt"
 fi
 
 # ---- files larger than the memory ------------------------------------------
@@ -325,11 +331,16 @@ if ((disk_mb > 0)) && [[ -w $cgroup_root ]]; then
     sync
     echo 3 >/proc/sys/vm/drop_caches
   }
-  peak_mb=0 # the most resident memory of our tool, in MB
-  killed=0
+  # Every run's peak resident memory in MB (our tool's "vmhwm" line), and one
+  # line for each run the limit killed: in files, as runs inside $(...) are
+  # in a subshell of their own.
+  peaks=$work/peaks
+  kills=$work/kills
+  : >"$peaks"
+  : >"$kills"
+  peak_mb() { awk 'BEGIN { m = 0 } $1 > m { m = $1 } END { print m }' "$peaks"; }
   # limited MB CMD...: runs CMD in a memory cgroup of MB megabytes, its output
-  # printed; keeps our tool's peak (its "vmhwm" line) and counts a run the
-  # limit killed.
+  # printed; keeps our tool's peak and counts a run the limit killed.
   limited() {
     local mb=$1 group rc=0 used
     shift
@@ -339,8 +350,8 @@ if ((disk_mb > 0)) && [[ -w $cgroup_root ]]; then
     (echo "$BASHPID" >"$group/cgroup.procs" && exec "$@") >"$work/limited.out" || rc=$?
     cat "$work/limited.out"
     used=$(awk '$1 == "vmhwm" { print int($2) }' "$work/limited.out")
-    ((${used:-0} > peak_mb)) && peak_mb=$used
-    ((rc == 137)) && killed=$((killed + 1))
+    [[ -z $used ]] || echo "$used" >>"$peaks"
+    ((rc != 137)) || echo "$*" >>"$kills"
     rmdir "$group" 2>/dev/null || true
     return "$rc"
   }
@@ -393,19 +404,27 @@ if ((disk_mb > 0)) && [[ -w $cgroup_root ]]; then
     shuffle_save=$(awk '$1 == "save" { s += $2 } $1 == "reorder" { s += $2 } END { printf "%.4f", s }' <<<"$o")
     row "shuffle + save" "$shuffle_save" "sort + save" "$sort_save" "$(ratio "$shuffle_save" "$sort_save")" 1.5
     ours=$(ours_field 2048 edit edit "$file")
-    row "slowest edit in the middle (s)" "$ours" "-" "-" "$ours" 0.1
+    # The same edits on the file held in memory, without the limit, where
+    # this machine has the room: on disk they are to be as quick.
+    if (($(awk '$1 == "MemAvailable:" { print int($2 / 1024) }' /proc/meminfo) > disk_mb * 3 / 2)); then
+      ref=$("$tool" edit "$file" 2>/dev/null | awk '$1 == "edit" { print $2 }')
+      row "slowest edit in the middle (s)" "$ours" "the same, in memory" "$ref" "$(ratio "$ours" "$ref")" 1.3
+    else
+      row "slowest edit in the middle (s)" "$ours" "-" "-" "$ours" 0.1
+    fi
     rm -f "$out" "$file"
   done
-  row "peak resident memory within 2 GiB (MB)" "$peak_mb" "-" "-" "$peak_mb" 2048
+  row "peak resident memory within 2 GiB (MB)" "$(peak_mb)" "-" "-" "$(peak_mb)" 2048
   big_mb=$((2 * disk_mb))
   "$tool" gen "$work/disk-big.txt" "$big_mb"
-  peak_mb=0
+  : >"$peaks"
   drop
   if limited 4096 "$tool" open "$work/disk-big.txt" >/dev/null 2>&1; then opened=$big_mb; else opened=0; fi
   rm -f "$work/disk-big.txt"
   row "$big_mb MB file within 4 GiB (MB)" "$opened" "vim's largest" "${vim_mb:--}" \
     "$(ratio "$big_mb" "$((opened > 0 ? opened : 1))")" 1.0
-  row "peak resident memory within 4 GiB (MB)" "$peak_mb" "-" "-" "$peak_mb" 4096
+  row "peak resident memory within 4 GiB (MB)" "$(peak_mb)" "-" "-" "$(peak_mb)" 4096
+  killed=$(wc -l <"$kills")
   row "runs killed by the limit" "$killed" "-" "-" "$killed" 0
   unset XDG_CACHE_HOME
 fi
