@@ -156,21 +156,18 @@ void clsStringArray::ensureCells(size_t Count) {
 }
 
 // Makes room for a new cell at Index: the cells on the shorter side move by
-// one, or those on the other side when only that side has room (moving them
-// costs less than moving every cell to new room).
+// one. When that side has no room left, the cells move to the middle of the
+// room they have, as long as there is enough of it to last a while (half of
+// it, or a 128th of the cells, as a list read at once keeps at its end);
+// otherwise they move to new room twice their number.
 void clsStringArray::openGap(int32_t Index) {
     const size_t used = static_cast<size_t>(m_size) + 1;
-    bool front = Index < m_size / 2;
-    const bool roomInFront = m_cells && m_head > 0;
-    const bool roomBehind = m_cells && m_head + used < m_capacity;
-    if (front ? !roomInFront : !roomBehind)
-        front = !front;
-    if (front ? !roomInFront : !roomBehind) {
+    const bool front = Index < m_size / 2;
+    if (!m_cells || (front ? m_head == 0 : m_head + used == m_capacity)) {
         const size_t need = used + 1;
-        const size_t capacity =
-            (m_cells && need * 2 <= m_capacity) ? m_capacity : std::max(kMinCells, need * 2);
+        const bool inPlace = m_cells && (need * 2 <= m_capacity || m_capacity > need + need / 128);
+        const size_t capacity = inPlace ? m_capacity : std::max(kMinCells, need * 2);
         regrow(capacity, (capacity - need) / 2 + 1);
-        front = Index < m_size / 2;
     }
     Cell* base = m_cells + m_head;
     if (front) {
