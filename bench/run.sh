@@ -284,8 +284,8 @@ rm -f "$work/equal.txt" "$work/out.txt"
 # generated files do (a character cut in two would make it another kind of file).
 cgroup_root=/sys/fs/cgroup/memory
 limit_bytes=$((4 << 30))
-# fits SIZE_MB CMD...: whether CMD runs to its end on the first SIZE_MB MB
-# of the big file, within the limit.
+# fits SIZE_MB CMD...: whether CMD runs to its end on a generated file of
+# SIZE_MB MB, within the limit.
 fits() {
   local mb=$1 group rc
   shift
